@@ -38,26 +38,31 @@ CLError GarbledAnswer(std::string_view line, std::string_view answer, std::strin
 }
 
 WholeAnswer::WholeAnswer(std::string_view line, std::string_view answer, std::size_t fields, std::string expected)
-    : line_(line), answer_(answer), expected_(std::move(expected)) {
-  if (!qzlink::IsPrintable(answer)) Garbled();
-  for (const std::string_view field : qzlink::Fields(answer)) fields_.emplace_back(field);
-  if (fields == kAnyFields ? fields_.empty() : fields_.size() != fields) Garbled();
+    : line_(line), answer_(answer), expected_(std::move(expected)), reply_(answer_, fields) {
+  if (!reply_) Garbled();
+}
+
+std::string WholeAnswer::Field(std::size_t i) const {
+  const std::optional<std::string_view> field = reply_.Field(i);
+  if (!field) Garbled();
+  return std::string(*field);
 }
 
 std::int32_t WholeAnswer::Number(std::size_t i) const {
-  const std::optional<std::int32_t> number = qzlink::LeadingNumber(Field(i));
+  const std::optional<std::int32_t> number = reply_.Number(i);
   if (!number) Garbled();
   return *number;
 }
 
 const WholeAnswer& WholeAnswer::Echo(std::size_t i, std::int32_t value) const {
-  if (Number(i) != value) Garbled();
+  if (!reply_.Echo(i, value)) Garbled();
   return *this;
 }
 
-const std::string& WholeAnswer::Text(std::size_t i, std::size_t maxWidth) const {
-  if (Field(i).size() > maxWidth) Garbled();
-  return Field(i);
+std::string WholeAnswer::Text(std::size_t i, std::size_t maxWidth) const {
+  const std::optional<std::string_view> text = reply_.Text(i, maxWidth);
+  if (!text) Garbled();
+  return std::string(*text);
 }
 
 void WholeAnswer::Garbled() const { throw GarbledAnswer(line_, answer_, expected_); }

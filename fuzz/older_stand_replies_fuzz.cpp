@@ -9,8 +9,9 @@
 // parser, and cut at '|' it answers the exchanges (reply_backend.h).
 //
 // Parsers read only the characters a reply has and give values in their
-// range; texts go into caller buffers of exactly size bytes, terminated;
-// a record whose values do not fit is refused with 1/523.
+// range, or none for a reply not read whole; texts go into caller buffers
+// of exactly size bytes, terminated; a record whose values do not fit is
+// refused with 1/523.
 
 #include <array>
 #include <cmath>
@@ -65,8 +66,15 @@ void Words(std::string_view data, std::size_t count) {
 }
 
 void InvertedParsers(std::string_view data, std::int64_t size, std::int32_t number) {
-  const double version = qzinv::FirmwareVersion(data);
-  FUZZ_CHECK(std::isfinite(version));
+  if (const std::optional<double> version = qzolder::ParseFirmwareVersion(data)) {
+    FUZZ_CHECK(std::isfinite(*version) && *version >= 0.0);
+  }
+  for (const qzolder::WordShape shape : {qzolder::kErrorWord, qzolder::kUnitChangeWord, qzolder::kNosepieceState}) {
+    if (const std::optional<std::string> word = qzolder::ParseWord(data, shape)) FUZZ_CHECK(word->size() == shape.length);
+  }
+  if (const std::optional<qzolder::StandFilterName> name = qzolder::ParseStandFilterName(data, number % 41)) {
+    FUZZ_CHECK(name->name.size() <= 3 && (name->type == 0 || name->type == 1));
+  }
 
   {
     qzfuzz::ExactBuffer buffer(size);
@@ -80,7 +88,7 @@ void InvertedParsers(std::string_view data, std::int64_t size, std::int32_t numb
   const qzlink::Caller caller(8, &flag, &record);
   std::array<std::int32_t, 9> values{};
   const std::size_t count = static_cast<std::size_t>(number < 0 ? 0 : number % 10);
-  const bool fits = Records::RecordValues(std::string(data), number, values.data(), count, caller);
+  const bool fits = Records::RecordValues("63" + std::to_string(number), std::string(data), values.data(), count, caller);
   FUZZ_CHECK(fits == (flag == 0));
   if (!fits) FUZZ_CHECK(record.errClass == qz::kClassPort && record.number == qz::kErrBadData);
 

@@ -9,7 +9,7 @@
 // (reply_backend.h).
 //
 // Parsers read only the characters a reply has and give values in their
-// range; texts go into caller buffers of their documented size (or exactly
+// range, or none for a reply not read whole; texts go into caller buffers of their documented size (or exactly
 // size bytes), terminated. An exposure program written and read back is the
 // same program.
 
@@ -23,6 +23,7 @@
 #include "ZOV/devices/boq/unit_line.h"
 #include "ZOV/devices/qzho/exposure_program.h"
 #include "ZOV/stand_link/commands/photo_unit_commands.h"
+#include "ZOV/stand_link/stand_codec.h"
 #include "ZOV/unit_families/photo_unit/photo_unit.h"
 #include "ZOV/unit_families/photo_unit/photo_unit_codec.h"
 #include "ZOV/unit_families/stage_controller/stage_controller.h"
@@ -32,33 +33,39 @@
 
 namespace {
 
-void PhotoCodec(std::string_view data) {
-  const qzphoto::ProgramHead head = qzphoto::ParseProgramHead(data);
-  FUZZ_CHECK(head.name.size() <= data.size() && head.field.size() <= data.size());
-  FUZZ_CHECK(data.find(head.name) != std::string_view::npos && data.find(head.field) != std::string_view::npos);
+void PhotoCodec(std::string_view data, std::int32_t slot) {
+  if (const std::optional<qzphoto::ProgramHead> head = qzphoto::ParseProgramHead(data)) {
+    FUZZ_CHECK(head->name.size() == qzphoto::kProgramNameLength && head->field.size() == qzphoto::kProgramFieldLength);
+    FUZZ_CHECK(head->numbers.size() == qzphoto::kFirstBlockNumbers && qzlink::IsPrintable(data));
+  }
+  if (const auto rest = qzphoto::ParseProgramRest(data)) FUZZ_CHECK(rest->size() == 24);
   if (const auto numbers = qzphoto::ProgramNumbers(data)) FUZZ_CHECK(numbers->size() <= data.size());
-  const qzphoto::FilmAnswer film = qzphoto::ParseFilmAnswer(data);
-  if (film.name) FUZZ_CHECK(film.name->size() <= qzphoto::kFilmNameLength && film.sensitivity);
-  if (film.sensitivity) FUZZ_CHECK(film.value && film.slot);
-  if (film.badData) FUZZ_CHECK(!film.name);
-  qzphoto::NumberAfterFirst(data);
+  if (const std::optional<qzphoto::FilmAnswer> film = qzphoto::ParseFilmAnswer(data, slot)) {
+    FUZZ_CHECK(film->name.size() <= qzphoto::kFilmNameLength && qzlink::IsPrintable(data));
+  }
+  qzphoto::EchoedNumber(data, 'x');
+  if (const std::optional<double> real = qzphoto::EchoedReal(data, '2')) FUZZ_CHECK(std::isfinite(*real));
   const std::optional<std::int32_t> status = qzphoto::TimeStatus(data);
-  if (data.find(" a") != std::string_view::npos) FUZZ_CHECK(status == -2);
+  if (status == -2) FUZZ_CHECK(data.find('a') != std::string_view::npos);
   qzphoto::ParseSpotPosition(data);
-  if (const std::optional<double> real = qzphoto::LeadingReal(data)) FUZZ_CHECK(std::isfinite(*real));
+  if (const std::optional<double> real = qzlink::WholeReal(data)) FUZZ_CHECK(std::isfinite(*real));
 }
 
 void StageCodec(std::string_view data) {
-  const std::int32_t end = qzstage::EndSwitchError(data);
-  FUZZ_CHECK(end == 0 || (end >= 812 && end <= 815));
-  const std::int32_t changed = qzstage::SpeedModeChanged(data);
-  const std::int32_t set = qzstage::SpeedModeSet(data);
-  FUZZ_CHECK((changed == 0 || changed == 1) && (set == 0 || set == 1) && set <= changed);
-  for (std::size_t axis = 0; axis < 3; ++axis) {
-    const std::int32_t change = qzstage::AxisChange(data, axis);
-    FUZZ_CHECK(change >= 0 && change <= 2);
+  if (const std::optional<std::string> status = qzstage::ParseStatus(data)) {
+    const std::int32_t end = qzstage::EndSwitchError(*status);
+    FUZZ_CHECK(end == 0 || (end >= 812 && end <= 815));
+    const std::int32_t changed = qzstage::SpeedModeChanged(*status);
+    const std::int32_t set = qzstage::SpeedModeSet(*status);
+    FUZZ_CHECK((changed == 0 || changed == 1) && set == changed);
   }
-  for (std::int32_t which = 0; which < 4; ++which) qzstage::SwitchSet(data, which);
+  if (const std::optional<std::string> changes = qzstage::ParseChanges(data)) {
+    for (std::size_t axis = 0; axis < 2; ++axis) {
+      const std::int32_t change = qzstage::AxisChange(*changes, axis);
+      FUZZ_CHECK(change >= 0 && change <= 2);
+    }
+    for (std::int32_t which = 0; which < 4; ++which) qzstage::SwitchSet(*changes, which);
+  }
   qzstage::NotInitialised(data);
   if (const std::optional<qzstage::Factors> factors = qzstage::ParseFactors(data))
     FUZZ_CHECK(factors->x >= 0 && factors->x <= 9 && factors->y >= 0 && factors->y <= 9);
@@ -78,8 +85,11 @@ void ExposureProgram(std::string_view data) {
     numbers[i] = qzlink::LeadingNumber(words[i]).value_or(static_cast<std::int32_t>(words[i].size()));
     if (i < 2 && numbers[i] < 0) numbers[i] = -(numbers[i] + 1);
   }
-  const std::string_view name = words.empty() ? std::string_view() : words.front();
-  const std::string_view field = words.size() < 2 ? std::string_view() : words[1];
+  std::string_view name = words.empty() ? std::string_view() : words.front();
+  std::string_view field = words.size() < 2 ? std::string_view() : words[1];
+  // Texts the unit keeps are printable.
+  if (!qzlink::IsPrintable(name)) name = {};
+  if (!qzlink::IsPrintable(field)) field = {};
   const std::string text = qzho::ProgramText(name, field, numbers);
   const std::optional<qzho::ExposureProgram> read = qzho::ParseProgram(text);
   FUZZ_CHECK(read.has_value());
@@ -93,12 +103,13 @@ void ExposureProgram(std::string_view data) {
 }
 
 void TubeStatus(std::string_view data) {
-  if (wuk28::StatusWord(data)) FUZZ_CHECK(qzlink::Fields(data).size() <= 1);
+  // Five to seven digits, or none of the three.
+  const bool whole = data.size() >= 5 && data.size() <= 7 && data.find_first_not_of("0123456789") == std::string_view::npos;
+  FUZZ_CHECK(wuk28::StatusWord(data).has_value() == whole);
   const std::optional<std::int32_t> position = wuk28::SwitchPosition(data);
-  FUZZ_CHECK(position.has_value() == (data.size() >= 4 && data[3] >= '0' && data[3] <= '9'));
+  FUZZ_CHECK(position.has_value() == whole);
   if (position) FUZZ_CHECK(*position == data[3] - '0');
-  FUZZ_CHECK(wuk28::SecondAxisPosition(data).has_value() ==
-             (data.size() >= 5 && qzlink::LeadingNumber(data.substr(4)).has_value()));
+  FUZZ_CHECK(wuk28::SecondAxisPosition(data).has_value() == whole);
 }
 
 void StereoReply(std::string_view data) {
@@ -110,6 +121,7 @@ void StereoReply(std::string_view data) {
   const std::int32_t unit = boq::UnitOfCommand(data);
   FUZZ_CHECK(unit >= 0 && unit <= 99);
   FUZZ_CHECK(boq::UnitName(unit) != nullptr);
+  if (!boq::IsGarbledLine(data)) FUZZ_CHECK(qzlink::IsPrintable(data.substr(0, data.find('\r'))));
 }
 
 void PhotoFamily(std::string_view answers, std::int64_t size, std::int32_t slot) {
@@ -240,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto slot = static_cast<std::int32_t>(params.Number(1, -1, 40, 3));
   const auto count = static_cast<std::int32_t>(params.Number(2, -1, 70, 64));
 
-  PhotoCodec(input);
+  PhotoCodec(input, slot);
   StageCodec(input);
   ExposureProgram(input);
   TubeStatus(input);

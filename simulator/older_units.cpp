@@ -968,7 +968,12 @@ class PhotoTvUnit : public TableUnit {
   Axis& zoom_;
   std::string data8_;
   std::string data32_;
-  std::string program_ = std::string(32, ' ') + " " + std::string(8, ' ');
+  // A program as the unit keeps it: name, field and 35 numbers.
+  std::string program_ = std::string(32, ' ') + " " + std::string(8, ' ') + [] {
+    std::string zeros;
+    for (int i = 0; i < 35; ++i) zeros += " 0";
+    return zeros;
+  }();
 };
 
 class ZoomUnit : public TableUnit {

@@ -41,7 +41,7 @@ std::optional<std::string> Query(std::string_view code, std::int32_t typeId, std
 }
 
 // A field of the status text: -1 when the command failed, or with error
-// 1/523 and the text when the text lacks the field.
+// 1/523 and the text when the text is not whole.
 std::int32_t StatusField(std::optional<std::int32_t> (*field)(std::string_view), std::int32_t typeId,
                          std::uint32_t* err, ErrorRecord* rec) {
   const std::optional<std::string> status = Query(command::kStatus, typeId, err, rec);
@@ -117,7 +117,9 @@ std::int32_t GetPosUm(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec)
 
 const char* GetEpro(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   std::array<char, kWuk28VersionBytes>& field = wuk28::VersionField();
-  if (const std::optional<std::string> version = Query(command::kGetEpro, typeId, err, rec)) {
+  const std::optional<std::string> version = Query(command::kGetEpro, typeId, err, rec);
+  // A garbled text is no version: the field keeps what it held.
+  if (version && qzlink::PrintableOrBadData(*version, Caller(typeId, err, rec))) {
     const std::size_t n = std::min(version->size(), field.size() - 1);
     std::memcpy(field.data(), version->data(), n);
     field[n] = '\0';

@@ -28,12 +28,14 @@ std::optional<std::int32_t> ReadActiveLensAfterTurning(std::string* reply, const
   if (!Tell(qzcmd::nosepiece::kSetManualControl, " 0", caller)) return std::nullopt;
   for (int poll = 0; poll < kBusyPolls; ++poll) {
     plat::Sleep(kBusyPollMs);
-    std::string state;
-    if (!Ask(qzcmd::nosepiece::kState, nullptr, &state, caller)) {
+    // The state word's second field: 0 once the nosepiece stands still.
+    const std::optional<std::vector<std::int32_t>> state =
+        AskWhole(qzcmd::nosepiece::kState, nullptr, [](std::string_view data) { return ParseStateWord(data, 2); }, caller);
+    if (!state) {
       Tell(qzcmd::nosepiece::kSetManualControl, " 1", caller);
       return std::nullopt;
     }
-    if (qzlink::CharAt(state, 3) == '0') break;
+    if ((*state)[1] == 0) break;
   }
   const bool read = Ask(qzcmd::nosepiece::kPosition, nullptr, reply, caller);
   const bool manualOn = Tell(qzcmd::nosepiece::kSetManualControl, " 1", caller);
@@ -65,9 +67,7 @@ std::optional<std::int32_t> ReadFocusStep(const qzlink::Caller& caller) {
   if (!turret) return std::nullopt;
   const std::optional<std::int32_t> position = ReadActiveLens(caller);
   if (!position) return std::nullopt;
-  const std::optional<std::string> step = ReadObjectiveSetting(*turret, *position, kStepSetting, caller);
-  if (!step) return std::nullopt;
-  return RequiredNumber(*step, caller);
+  return ReadObjectiveSetting(*turret, *position, kStepSetting, caller);
 }
 
 std::optional<std::int32_t> ReadActiveLens(const qzlink::Caller& caller) {
@@ -78,123 +78,65 @@ std::optional<std::int32_t> ReadActiveLens(const qzlink::Caller& caller) {
 }
 
 std::optional<std::int32_t> ReadImmersionMode(const qzlink::Caller& caller) {
-  std::string reply;
-  if (!Ask(qzcmd::nosepiece::kImmersionDry, nullptr, &reply, caller)) return std::nullopt;
-  // A garbled reply is no mode.
-  if (!qzlink::PrintableOrBadData(reply, caller)) return std::nullopt;
-  const std::vector<std::string_view> fields = qzlink::Fields(reply);
-  const char mode = fields.empty() ? '\0' : fields.front().front();
-  return mode == 'I' ? 0 : mode == 'D' ? 1 : -1;
-}
-
-namespace {
-
-// "76031", its execution error meaning that no turret is inserted (3/14).
-bool AskTurretType(std::string* reply, const qzlink::Caller& caller) {
-  // A garbled reply is no type: type 0 says that no nosepiece is inserted.
-  // The type is a number; another type number is type 0.
-  if (Ask(qzcmd::nosepiece::kTurretType, nullptr, reply, caller))
-    return qzlink::PrintableOrBadData(*reply, caller) && qzlink::RequiredNumber(*reply, caller).has_value();
-  const ErrorRecord* record = caller.record();
-  if (record != nullptr && record->errClass == qz::kClassPort && record->number == qz::kErrExecution) {
-    caller.Fail(qz::kClassConfig, qz::kErrTurretNotInserted);
-  }
-  return false;
-}
-
-std::int32_t TurretTypeOf(const std::string& reply) {
-  const std::vector<std::string_view> fields = qzlink::Fields(reply);
-  if (!fields.empty() && (fields.front() == "1" || fields.front() == "2")) return fields.front()[0] - '0';
-  return 0;
-}
-
-std::optional<std::int32_t> PositionsOf(const std::string& reply, const qzlink::Caller& caller) {
-  const std::optional<std::int32_t> positions = qzlink::FieldNumber(reply, 1);
-  if (!positions) caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
-  return positions;
-}
-
-}  // namespace
-
-std::optional<std::int32_t> ReadTurretType(const qzlink::Caller& caller) {
-  std::string reply;
-  if (!AskTurretType(&reply, caller)) return std::nullopt;
-  return TurretTypeOf(reply);
-}
-
-std::optional<std::int32_t> ReadNosepiecePositions(const qzlink::Caller& caller) {
-  std::string reply;
-  if (!Ask(qzcmd::nosepiece::kTurretType, nullptr, &reply, caller)) return std::nullopt;
-  return PositionsOf(reply, caller);
+  return AskWhole(qzcmd::nosepiece::kImmersionDry, nullptr, ParseImmersion, caller);
 }
 
 std::optional<TurretIdentity> ReadTurretIdentity(const qzlink::Caller& caller) {
   std::string reply;
-  if (!AskTurretType(&reply, caller)) return std::nullopt;
-  const std::optional<std::int32_t> positions = PositionsOf(reply, caller);
-  if (!positions) return std::nullopt;
-  return TurretIdentity{TurretTypeOf(reply), *positions};
-}
-
-std::optional<std::string> ReadObjectiveSetting(std::int32_t turret, std::int32_t position, std::int32_t setting,
-                                                const qzlink::Caller& caller) {
-  const std::string params = " " + std::to_string(turret) + " " + std::to_string(position) + " " +
-                             std::to_string(setting);
-  std::string reply;
-  if (!Ask(qzcmd::nosepiece::kObjectiveSetting, params.c_str(), &reply, caller)) return std::nullopt;
-  // A garbled reply is no setting (white space at its end is cut by the readers).
-  const std::size_t last = reply.find_last_not_of(" \t\r\n");
-  if (!qzlink::PrintableOrBadData(std::string_view(reply).substr(0, last == std::string::npos ? 0 : last + 1), caller))
-    return std::nullopt;
-  // Turret type and position are single digits: the value starts at the
-  // eighth character, at the ninth for two-digit setting numbers.
-  const std::size_t valueAt = setting >= 10 ? 8 : 7;
-  if (reply.size() <= valueAt) {
-    caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
+  if (!Ask(qzcmd::nosepiece::kTurretType, nullptr, &reply, caller)) {
+    // The stand's execution error: no turret is inserted (3/14).
+    const ErrorRecord* record = caller.record();
+    if (record != nullptr && record->errClass == qz::kClassPort && record->number == qz::kErrExecution) {
+      caller.Fail(qz::kClassConfig, qz::kErrTurretNotInserted);
+    }
     return std::nullopt;
   }
-  return reply.substr(valueAt);
+  return qzlink::OrBadData(ParseTurretIdentity(reply), reply, caller);
+}
+
+std::optional<std::int32_t> ReadTurretType(const qzlink::Caller& caller) {
+  const std::optional<TurretIdentity> turret = ReadTurretIdentity(caller);
+  if (!turret) return std::nullopt;
+  return turret->type;
+}
+
+std::optional<std::int32_t> ReadNosepiecePositions(const qzlink::Caller& caller) {
+  const std::optional<TurretIdentity> turret = AskWhole(qzcmd::nosepiece::kTurretType, nullptr, ParseTurretIdentity, caller);
+  if (!turret) return std::nullopt;
+  return turret->positions;
+}
+
+std::optional<std::int32_t> ReadObjectiveSetting(std::int32_t turret, std::int32_t position, std::int32_t setting,
+                                                 const qzlink::Caller& caller) {
+  const std::string params = " " + std::to_string(turret) + " " + std::to_string(position) + " " +
+                             std::to_string(setting);
+  return AskWhole(
+      qzcmd::nosepiece::kObjectiveSetting, params.c_str(),
+      [&](std::string_view data) { return ParseObjectiveSetting(data, turret, position, setting); }, caller);
 }
 
 std::optional<std::int32_t> ReadFilterBlock(const ServerState& server, const qzlink::Caller& caller) {
   if (server.standType == kPgyv || server.standType == kPe) return 0;
-  return AskNumber(qzcmd::fluorescence::kFilterBlock, nullptr, caller);
+  return AskWhole(qzcmd::fluorescence::kFilterBlock, nullptr, ParseFilterBlock, caller);
+}
+
+std::optional<ShutterMode> ReadShutterMode(const qzlink::Caller& caller) {
+  return AskWhole(qzcmd::fluorescence::kShutter, nullptr, ParseShutterMode, caller);
 }
 
 std::optional<std::int32_t> ReadShutter(const qzlink::Caller& caller) {
-  std::string reply;
-  if (!Ask(qzcmd::fluorescence::kShutter, nullptr, &reply, caller)) return std::nullopt;
-  const std::vector<std::string_view> fields = qzlink::Fields(reply);
-  const std::string_view first = fields.empty() ? std::string_view() : fields.front();
-  if (first == "0") return 1;
-  if (first == "1") return 2;
-  caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
-  return std::nullopt;
+  const std::optional<ShutterMode> mode = ReadShutterMode(caller);
+  if (!mode) return std::nullopt;
+  return mode->first;
 }
 
 std::optional<std::int32_t> ReadFilterEntry(std::int32_t index, FilterName* entry, const qzlink::Caller& caller) {
-  const std::string params = " " + std::to_string(index - 1);
-  std::string reply;
-  if (!Ask(qzcmd::fluorescence::kFilterEntry, params.c_str(), &reply, caller)) return std::nullopt;
-  if (!qzlink::PrintableOrBadData(reply, caller)) return std::nullopt;
-  const std::vector<std::string_view> fields = qzlink::Fields(reply);
-  if (fields.size() < 3) {
-    caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
-    return std::nullopt;
-  }
-  // The last entry's number is counted on from (+1).
-  const std::optional<std::int32_t> last = qzlink::LeadingNumber(fields[0]);
-  // Anything else (another entry's echo, a name without its type) is a
-  // reply garbled on the line.
-  if (!last || *last == INT32_MAX || qzlink::LeadingNumber(fields[1]) != index - 1 || fields[2].size() < 2) {
-    caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
-    return std::nullopt;
-  }
-  const std::string_view nameAndType = fields[2];
-  entry->type = nameAndType.back() == '1' ? 1 : 0;
-  entry->name = std::string(nameAndType.substr(0, std::min<std::size_t>(nameAndType.size() - 1, 3)));
-  entry->given = std::string(nameAndType.substr(0, nameAndType.size() - 1));
-  return *last + 1;
+  const std::optional<FilterEntry> read = AskWhole(
+      qzcmd::fluorescence::kFilterEntry, Parameter(index - 1).c_str(),
+      [index](std::string_view data) { return ParseFilterEntry(data, index); }, caller);
+  if (!read) return std::nullopt;
+  *entry = read->name;
+  return read->entries;
 }
 
 bool LoadFilterNames(ServerState& server, const qzlink::Caller& caller) {
@@ -230,14 +172,7 @@ std::optional<std::int32_t> ReadStageAxis(std::string_view code, const qzlink::C
 }
 
 std::optional<std::int32_t> ReadIcTurretPosition(const qzlink::Caller& caller) {
-  std::string reply;
-  if (!Ask(qzcmd::ic_turret::kPosition, nullptr, &reply, caller)) return std::nullopt;
-  const std::optional<char> digit = qzlink::CharAt(reply, 1);
-  if (!digit || *digit < '0' || *digit > '9') {
-    caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
-    return std::nullopt;
-  }
-  return *digit - '0';
+  return AskWhole(qzcmd::ic_turret::kPosition, nullptr, ParseIcTurretPosition, caller);
 }
 
 }  // namespace qzh2

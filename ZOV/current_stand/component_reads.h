@@ -1,7 +1,8 @@
 // Reads of the stand's units that the unit check caches when a component
 // opens; the component families' exports read through the same functions.
-// Each gives the value, or nullopt with the caller's error set. A reply
-// that lacks a required value is error 1/523 with the reply's data.
+// Each gives the value, or nullopt with the caller's error set. Replies are
+// read whole (stand_replies.h): a reply not read whole is error 1/523 with
+// the reply's data, never a value.
 #pragma once
 
 #include <cstdint>
@@ -28,26 +29,25 @@ std::optional<std::int32_t> ReadFocusStep(const qzlink::Caller& caller);
 // 200 ms apart) until it stops, the position is read again and manual
 // control switched on.
 std::optional<std::int32_t> ReadActiveLens(const qzlink::Caller& caller);
-// "76028": 0 immersion ("I"), 1 dry ("D"), -1 another answer.
+// "76028": 0 immersion ("I"), 1 dry ("D").
 std::optional<std::int32_t> ReadImmersionMode(const qzlink::Caller& caller);
-// "76031": turret type 1 or 2, 0 another answer; the stand's execution
-// error there means no turret is inserted (3/14).
+// "76031": turret type 1 or 2, 0 another type number; the stand's
+// execution error there means no turret is inserted (3/14).
 std::optional<std::int32_t> ReadTurretType(const qzlink::Caller& caller);
 // "76031": the number of positions behind the turret type.
 std::optional<std::int32_t> ReadNosepiecePositions(const qzlink::Caller& caller);
 // "76031" asked once for both, with the errors of the two above.
-struct TurretIdentity {
-  std::int32_t type = 0;
-  std::int32_t positions = 0;
-};
 std::optional<TurretIdentity> ReadTurretIdentity(const qzlink::Caller& caller);
-// "76033": the value text of one objective setting of a turret position.
-std::optional<std::string> ReadObjectiveSetting(std::int32_t turret, std::int32_t position, std::int32_t setting,
+// "76033": one objective setting of a turret position, as its slot holds
+// it (stand_replies.h).
+std::optional<std::int32_t> ReadObjectiveSetting(std::int32_t turret, std::int32_t position, std::int32_t setting,
                                                 const qzlink::Caller& caller);
 
 // Fluorescence: filter block "78023" (stand types 3 and 4 have none: 0
-// unasked) and shutter "78026" (1 or 2; another answer is 1/523).
+// unasked) and shutter "78026": its three pairs, and the first alone (1 or
+// 2).
 std::optional<std::int32_t> ReadFilterBlock(const ServerState& server, const qzlink::Caller& caller);
+std::optional<ShutterMode> ReadShutterMode(const qzlink::Caller& caller);
 std::optional<std::int32_t> ReadShutter(const qzlink::Caller& caller);
 // One entry (index 1 ... 40) of the stand's filter-name table, "78027":
 // the number of entries the stand has.
@@ -64,7 +64,7 @@ std::optional<std::int32_t> ReadTopLens(const qzlink::Caller& caller);
 // Stage axis position: "72023" (X) or "73023" (Y).
 std::optional<std::int32_t> ReadStageAxis(std::string_view code, const qzlink::Caller& caller);
 
-// IC turret position "85023": the digit behind the leading blank.
+// IC turret position "85023": one digit.
 std::optional<std::int32_t> ReadIcTurretPosition(const qzlink::Caller& caller);
 
 }  // namespace qzh2

@@ -34,12 +34,6 @@ std::int32_t Refuse(const qzlink::Caller& caller, std::int32_t number, std::int3
   return result;
 }
 
-// A reply that is not what its command answers: garbled on the line (1/523).
-std::int32_t BadData(const std::string& reply, const qzlink::Caller& caller) {
-  caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
-  return 0;
-}
-
 }  // namespace
 
 }  // namespace qzh2
@@ -70,21 +64,11 @@ std::int32_t Qzh2GetShutter(std::int32_t typeId, std::uint32_t* err, ErrorRecord
 // The three pairs of the "78026" answer: 0/1 -> 1/2, 2/4 -> 3/4, 5/6 -> 5/6.
 std::int32_t Qzh2GetFluoShutterMode(std::int32_t* first, std::int32_t* second, std::int32_t* third,
                                     std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  const qzlink::Caller caller(typeId, err, rec);
-  std::string reply;
-  if (!qzh2::Ask(qzcmd::fluorescence::kShutter, nullptr, &reply, caller)) return 0;
-  struct Pair {
-    std::int32_t* setting;
-    std::int32_t codes[2];
-    std::int32_t settings[2];
-  };
-  const Pair pairs[] = {{first, {0, 1}, {1, 2}}, {second, {2, 4}, {3, 4}}, {third, {5, 6}, {5, 6}}};
-  for (std::size_t i = 0; i < std::size(pairs); ++i) {
-    const std::optional<std::int32_t> code = qzlink::FieldNumber(reply, i);
-    const Pair& pair = pairs[i];
-    if (code != pair.codes[0] && code != pair.codes[1]) return qzh2::BadData(reply, caller);
-    if (pair.setting != nullptr) *pair.setting = pair.settings[code == pair.codes[0] ? 0 : 1];
-  }
+  const std::optional<qzh2::ShutterMode> mode = qzh2::ReadShutterMode(qzlink::Caller(typeId, err, rec));
+  if (!mode) return 0;
+  if (first != nullptr) *first = mode->first;
+  if (second != nullptr) *second = mode->second;
+  if (third != nullptr) *third = mode->third;
   return 1;
 }
 
@@ -108,15 +92,12 @@ std::int32_t Qzh2GetFluoChanges(std::int32_t* filterBlock, std::int32_t* shutter
 std::int32_t Qzh2GetFluoState(std::int32_t* state, char* text, std::int32_t size, std::int32_t* value,
                               std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
-  std::string reply;
-  if (!qzh2::Ask(qzcmd::fluorescence::kState, nullptr, &reply, caller)) return 0;
-  const std::vector<std::string_view> fields = qzlink::Fields(reply);
-  const std::optional<std::int32_t> first = fields.size() >= 1 ? qzlink::LeadingNumber(fields[0]) : std::nullopt;
-  const std::optional<std::int32_t> third = fields.size() >= 3 ? qzlink::LeadingNumber(fields[2]) : std::nullopt;
-  if (!first || !third) return qzh2::BadData(reply, caller);
-  if (state != nullptr) *state = *first;
-  plat::CopyText(text, size, fields[1]);
-  if (value != nullptr) *value = *third;
+  const std::optional<qzh2::FluorescenceState> read =
+      qzh2::AskWhole(qzcmd::fluorescence::kState, nullptr, qzh2::ParseFluorescenceState, caller);
+  if (!read) return 0;
+  if (state != nullptr) *state = read->state;
+  plat::CopyText(text, size, read->text);
+  if (value != nullptr) *value = read->value;
   return 1;
 }
 
@@ -130,15 +111,11 @@ std::int32_t Qzh2GetFiltercubeName(std::int32_t position, char* buffer, std::int
   const qzlink::Caller caller(typeId, err, rec);
   if (buffer == nullptr || size < qzh2::kMinCubeNameBuffer) return qzh2::Refuse(caller, qz::kErrBufferTooSmall, 0);
   if (position < 1 || position > qzh2::kCubePositions) return qzh2::Refuse(caller, qz::kErrBadParameter, 0);
-  std::string reply;
-  if (!qzh2::Ask(qzcmd::fluorescence::kCubeFilter, qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
-  // A garbled reply, or one for another position, is no name.
-  if (!qzlink::PrintableOrBadData(reply, caller)) return 0;
-  const std::vector<std::string_view> fields = qzlink::Fields(reply);
-  if (fields.size() < 3 || qzlink::LeadingNumber(fields[0]) != position) return qzh2::BadData(reply, caller);
-  std::string_view name = fields[2].substr(0, static_cast<std::size_t>(size) - 1);
-  if (!name.empty()) name.remove_suffix(1);
-  plat::CopyText(buffer, size, name);
+  const std::optional<std::string> name = qzh2::AskWhole(
+      qzcmd::fluorescence::kCubeFilter, qzh2::Parameter(position).c_str(),
+      [position](std::string_view data) { return qzh2::ParseCubeFilter(data, position); }, caller);
+  if (!name) return 0;
+  plat::CopyText(buffer, size, *name);
   return 1;
 }
 
@@ -164,20 +141,9 @@ std::int32_t Qzh2FloGetMaxFilterNo(std::int32_t typeId, std::uint32_t* err, Erro
   const qzlink::Caller caller(typeId, err, rec);
   if (qzh2::WithoutFilterBlock(Server().standType)) return 0;
   if (Server().filterEntries > 0) return Server().filterEntries;  // the table read at open
-  std::string reply;
-  if (!qzh2::Ask(qzcmd::fluorescence::kFilterEntry, " 0", &reply, caller)) return -1;
-  // " <last entry> ...": the number of entries is one more than the last.
-  // A plain number (INT32_MAX: none): GCC 12 took the read of an optional
-  // behind the checks for it for the read of an unset value.
-  const std::size_t blank = reply.find(' ', 1);
-  const std::int32_t last = reply.empty() || reply[0] != ' ' || blank == std::string::npos
-                                ? INT32_MAX
-                                : qzlink::LeadingNumber(std::string_view(reply).substr(1, blank - 1)).value_or(INT32_MAX);
-  if (last == INT32_MAX) {
-    caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
-    return -1;
-  }
-  return last + 1;
+  // The first entry's reply names the last entry: one fewer than there are.
+  qzh2::FilterName first;
+  return qzh2::ReadFilterEntry(1, &first, caller).value_or(-1);
 }
 
 // Entries 1 ... count of the filter-name table (count held to 40); names
@@ -206,20 +172,12 @@ std::int32_t Qzh2GetOrviaFilterNameAndType(std::int32_t index, char* buffer, std
     plat::CopyText(buffer, size, entry.given);
     return server.filterEntries;
   }
-  std::string reply;
-  if (!qzh2::Ask(qzcmd::fluorescence::kFilterEntry, qzh2::Parameter(index - 1).c_str(), &reply, caller)) return 0;
-  if (!qzlink::PrintableOrBadData(reply, caller)) return 0;
-  const std::vector<std::string_view> fields = qzlink::Fields(reply);
-  // The last entry's number is counted on from (+1); another entry's echo
-  // or a name without its type is a reply garbled on the line.
-  const std::optional<std::int32_t> last = fields.size() < 3 ? std::nullopt : qzlink::LeadingNumber(fields[0]);
-  if (!last || *last == INT32_MAX || qzlink::LeadingNumber(fields[1]) != index - 1 || fields[2].size() < 2) {
-    return qzh2::BadData(reply, caller);
-  }
-  const std::string_view nameAndType = fields[2];
-  if (type != nullptr) *type = nameAndType.back() == '1' ? 1 : 0;
-  plat::CopyText(buffer, size, nameAndType.substr(0, nameAndType.size() - 1));
-  return *last + 1;
+  qzh2::FilterName entry;
+  const std::optional<std::int32_t> entries = qzh2::ReadFilterEntry(index, &entry, caller);
+  if (!entries) return 0;
+  if (type != nullptr) *type = entry.type;
+  plat::CopyText(buffer, size, entry.given);
+  return *entries;
 }
 
 // Only the name's first three characters are used; the table keeps them

@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::int32_t kAbsoluteMode = 2;
 constexpr std::int32_t kMaxSpeed = 16777216;  // 2 to the power 24
+constexpr std::size_t kFocusStateEntries = 5;
 
 bool HasFocusLimits(std::int32_t standType) { return standType == kKev2 || standType == kRevar2 || standType == kHu2; }
 
@@ -152,9 +153,11 @@ std::int32_t Qzh2ZdrIsMoving(std::int32_t typeId, std::uint32_t* err, ErrorRecor
   const qzlink::Caller caller(typeId, err, rec);
   std::string state;
   if (!qzh2::Ask(qzcmd::focus::kState, nullptr, &state, caller)) return -1;
-  const std::vector<std::string_view> fields = qzlink::Fields(state);
-  if (fields.empty()) return -1;
-  return fields.front().front() == '1' ? 1 : 0;
+  if (state.find_first_not_of(' ') == std::string::npos) return -1;
+  const std::optional<std::vector<std::int32_t>> word = qzlink::OrBadData(
+      qzh2::ParseStateWord(state, qzh2::kFocusStateEntries), state, caller);
+  if (!word) return -1;
+  return word->front() == 1 ? 1 : 0;
 }
 
 std::int32_t Qzh2ZdrGetModes(std::int32_t, std::uint32_t*, ErrorRecord*) { return 2; }

@@ -14,7 +14,6 @@ namespace qzh2 {
 
 namespace {
 
-constexpr std::string_view kPrismLetters = "-HABCDEF";
 constexpr std::int32_t kPrismPositions = 4;
 
 }  // namespace
@@ -59,24 +58,16 @@ std::int32_t Qzh2IctGetMinMax(std::int32_t item, std::int32_t* first, std::int32
   return 1;
 }
 
-// The letter at the fourth character of the answer (" 2 H"); 0 for another
-// character or none. An answer for another position, or with a byte that is
-// no printable character, is a garbled reply: bad data (1/523).
+// The prism's letter behind the position's echo (" 2 H").
 std::int32_t Qzh2GetICTurretSettings(std::int32_t position, std::int32_t* type, std::int32_t typeId,
                                      std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
   if (position < 1 || position > qzh2::kPrismPositions) return 0;
-  std::string reply;
-  if (!qzh2::Ask(qzcmd::ic_turret::kPrismType, qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
-  if (!qzlink::PrintableOrBadData(reply, caller)) return 0;
-  const std::vector<std::string_view> fields = qzlink::Fields(reply);
-  if (fields.empty() || qzlink::LeadingNumber(fields.front()) != position) {
-    caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
-    return 0;
-  }
-  const std::optional<char> letter = qzlink::CharAt(reply, 3);
-  const std::size_t at = letter ? qzh2::kPrismLetters.find(*letter) : std::string_view::npos;
-  if (type != nullptr) *type = at == std::string_view::npos ? 0 : static_cast<std::int32_t>(at);
+  const std::optional<std::int32_t> prism = qzh2::AskWhole(
+      qzcmd::ic_turret::kPrismType, qzh2::Parameter(position).c_str(),
+      [position](std::string_view data) { return qzh2::ParsePrismType(data, position); }, caller);
+  if (!prism) return 0;
+  if (type != nullptr) *type = *prism;
   return 1;
 }
 

@@ -38,10 +38,11 @@ bool ReadUnitList(ServerState& server, const qzlink::Caller& caller) {
   } else if (!Ask(qzcmd::stand::kDescription, nullptr, &units, caller)) {
     return false;
   }
+  // A garbled list names no unit: it is read again at the next open.
+  const std::optional<UnitPresence> present = qzlink::OrBadData(ParseUnitList(units), units, caller);
+  if (!present) return false;
   server.unitListRead = true;
-  for (std::size_t i = 0; i < kListedUnits.size(); ++i) {
-    server.unitPresent[i] = units.find(std::to_string(kListedUnits[i])) != std::string::npos;
-  }
+  server.unitPresent = *present;
   return true;
 }
 
@@ -131,10 +132,10 @@ bool CheckDescribedUnit(ServerState& server, std::int32_t unit, std::string_view
                         const qzlink::Caller& caller) {
   if (!UnitsFitted(server, {unit}, component, caller)) return false;
   std::string description;
-  if (!Ask(describe, nullptr, &description, caller) || description.find("FAILURE") != std::string::npos) {
-    return NoHardware(component, caller);
-  }
-  return true;
+  if (!Ask(describe, nullptr, &description, caller)) return NoHardware(component, caller);
+  // A garbled description tells nothing of the unit.
+  if (!qzlink::OrBadData(ParseText(description), description, caller)) return false;
+  return description.find("FAILURE") == std::string::npos || NoHardware(component, caller);
 }
 
 bool CheckComponent(ServerState& server, const char* component, const qzlink::Caller& caller) {

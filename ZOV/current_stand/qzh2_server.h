@@ -13,19 +13,13 @@
 #include "ZOV/common/stage_calibration/stage_calibration.h"
 #include "ZOV/current_stand/change_cache.h"
 #include "ZOV/current_stand/qzh2_port.h"
+#include "ZOV/current_stand/stand_replies.h"
 #include "ZOV/current_stand/stand_type.h"
 #include "ZOV/stand_link/stand_link.h"
 
 namespace qzh2 {
 
-// Function units whose presence the unit list tells.
-inline constexpr std::array<std::int32_t, 13> kListedUnits = {71, 72, 73, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85};
 
-struct FilterName {
-  std::string name;  // at most 3 characters
-  std::int32_t type = 0;  // 1 the maker's filters of type 1, else 0
-  std::string given;      // the name as the stand gave it (without its type digit)
-};
 inline constexpr std::size_t kFilterNames = 40;
 
 // What the server learns of the stand while the stand link is open. It
@@ -34,7 +28,7 @@ inline constexpr std::size_t kFilterNames = 40;
 struct StandState {
   std::int32_t standType = 0;  // 1 ... 9, set by every open
   bool unitListRead = false;
-  std::array<bool, kListedUnits.size()> unitPresent{};
+  UnitPresence unitPresent{};
   ChangeCache cache;
   std::array<FilterName, kFilterNames> filterNames{};  // index 1 ... 40 at 0 ... 39
   // The stand's number of filter entries once the table above holds them
@@ -74,14 +68,23 @@ inline std::int32_t SendResult(bool sent) { return sent ? 1 : -1; }
 std::int32_t SetAndMark(std::string_view code, std::int32_t value, CachedItem& item, const qzlink::Caller& caller);
 // Error 3/28 ("Function not implemented."); the result given.
 std::int32_t NotImplemented(const qzlink::Caller& caller, std::int32_t result);
-// The number behind the reply's leading blank; a reply without a whole
-// number that fits is error 1/523 with the reply's data.
+// The one whole number of a reply; anything else is error 1/523 with the
+// reply's data.
 using qzlink::RequiredNumber;
-// Asks and reads the required number of the reply.
+// Asks and reads the one whole number of the reply.
 std::optional<std::int32_t> AskNumber(std::string_view code, const char* params, const qzlink::Caller& caller);
-// Asks without parameters and reads the number behind the reply's leading
-// blank; nullopt for a failed exchange, for an empty reply and (error
-// 1/523) for a reply without a whole number that fits.
+// Asks without parameters and reads the one whole number of the reply;
+// nullopt for a failed exchange, for an empty reply and (error 1/523) for
+// a reply that holds anything else.
 std::optional<std::int32_t> AskLeadingNumber(std::string_view code, const qzlink::Caller& caller);
+// Asks and reads the reply whole with parse (stand_replies.h); a reply it
+// does not take is error 1/523 with the reply's data.
+template <typename Parse>
+auto AskWhole(std::string_view code, const char* params, Parse parse, const qzlink::Caller& caller)
+    -> decltype(parse(std::string_view())) {
+  std::string reply;
+  if (!Ask(code, params, &reply, caller)) return std::nullopt;
+  return qzlink::OrBadData(parse(reply), reply, caller);
+}
 
 }  // namespace qzh2

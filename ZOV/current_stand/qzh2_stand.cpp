@@ -21,19 +21,17 @@ bool HasStandSettings(std::int32_t standType) {
   return standType == kKev2 || standType == kRevar2 || standType == kHu2;
 }
 
-// A switch of unit 86: on when the first character of the answer's field
-// is not '0'; nullopt with the error set when the query failed or the
-// answer has no field.
+// A switch of unit 86, "0" or "1"; nullopt with the error set when the
+// query failed or the answer is anything else (a garbled reply).
 std::optional<bool> ReadSwitch(const char* code, const qzlink::Caller& caller) {
-  std::string answer;
-  if (!Ask(code, nullptr, &answer, caller)) return std::nullopt;
-  // A switch is "0" or "1": anything else is a garbled reply, no setting.
-  const std::vector<std::string_view> fields = qzlink::Fields(answer);
-  if (fields.size() != 1 || (fields.front() != "0" && fields.front() != "1")) {
-    caller.Fail(qz::kClassPort, qz::kErrBadData, answer.c_str());
-    return std::nullopt;
-  }
-  return fields.front() == "1";
+  return AskWhole(
+      code, nullptr,
+      [](std::string_view data) -> std::optional<bool> {
+        const std::optional<std::int32_t> on = qzlink::WholeNumber(data);
+        if (!on || (*on != 0 && *on != 1)) return std::nullopt;
+        return *on == 1;
+      },
+      caller);
 }
 
 }  // namespace

@@ -127,15 +127,15 @@ std::int32_t Qzh2SetTrdCondDiskPos(std::int32_t position, std::int32_t typeId, s
   return qzh2::SendResult(qzh2::TellNumber(qzcmd::condenser::kSetPosition, position, qzlink::Caller(typeId, err, rec)));
 }
 
-// The answer with its leading blank, cut to the buffer.
+// The answer with its leading blank, cut to the buffer; a garbled one is
+// no name.
 std::int32_t Qzh2GetTrdCondDiskPosFiltername(std::int32_t position, char* buffer, std::int32_t size,
                                              std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   const qzlink::Caller caller(typeId, err, rec);
-  std::string reply;
-  if (!qzh2::Ask(qzcmd::condenser::kFilterName, qzh2::Parameter(position).c_str(), &reply, caller)) return 0;
-  // A garbled name is no name.
-  if (!qzlink::PrintableOrBadData(reply, caller)) return 0;
-  plat::CopyText(buffer, size, reply);
+  const std::optional<std::string> name =
+      qzh2::AskWhole(qzcmd::condenser::kFilterName, qzh2::Parameter(position).c_str(), qzh2::ParseText, caller);
+  if (!name) return 0;
+  plat::CopyText(buffer, size, *name);
   return 1;
 }
 

@@ -17,14 +17,6 @@ namespace qzh2 {
 
 namespace {
 
-// Texts of the coded settings; the slot value is the index.
-constexpr std::array<std::string_view, 18> kMagnifications = {"--", "1",  "1.25", "1.6", "2.5", "4",
-                                                              "5",  "10", "16",   "20",  "25",  "32",
-                                                              "40", "50", "63",   "100", "150", "250"};
-constexpr std::array<std::string_view, 5> kPhases = {"--", "PH0", "PH1", "PH2", "PH3"};
-constexpr std::string_view kImmersion = "IDC";
-constexpr std::string_view kPrisms = "-HABCDEF";
-
 constexpr std::int32_t kLeave = -1;  // a slot a write leaves as it is
 
 enum Setting : std::int32_t {
@@ -46,7 +38,6 @@ constexpr std::int32_t kFirstGroupRequest = 7;
 constexpr std::int32_t kLastGroupRequest = 13;
 constexpr std::int32_t kGroupOfRequest = 4;  // group number NN = request + 4 (7 -> 11)
 constexpr std::int32_t kCondenserSetGroup = 4;
-constexpr std::size_t kGroupNumbers = 18;
 constexpr std::int32_t kMaxFourBitSet = 15;
 
 std::string Parameters(std::initializer_list<std::int32_t> values) {
@@ -55,91 +46,43 @@ std::string Parameters(std::initializer_list<std::int32_t> values) {
   return text;
 }
 
-// The stand's index of a coded text; nullopt for another text.
-template <typename Table>
-std::optional<std::int32_t> IndexOf(const Table& table, std::string_view text) {
-  const auto found = std::find(table.begin(), table.end(), text);
-  if (found == table.end()) return std::nullopt;
-  return static_cast<std::int32_t>(found - table.begin());
-}
-
-std::string_view TrimEnd(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(" \r\n\t");
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
 // Reads one objective setting into its slot; false with the error set.
 bool ReadSettingInto(std::int32_t turret, std::int32_t position, std::int32_t setting, std::int32_t* slot,
                      const qzlink::Caller& caller) {
-  const std::optional<std::string> value = ReadObjectiveSetting(turret, position, setting, caller);
+  const std::optional<std::int32_t> value = ReadObjectiveSetting(turret, position, setting, caller);
   if (!value) return false;
-  const std::optional<char> first = qzlink::CharAt(*value, 0);
-  switch (setting) {
-    case kSettingMag: *slot = IndexOf(kMagnifications, TrimEnd(*value)).value_or(0); return true;
-    case kSettingPhase: *slot = IndexOf(kPhases, std::string_view(*value)).value_or(0); return true;
-    case kSettingDim: {
-      const std::size_t at = first ? kImmersion.find(*first) : std::string_view::npos;
-      if (at != std::string_view::npos) *slot = static_cast<std::int32_t>(at);
-      return true;
-    }
-    case kSettingPrism: {
-      const std::size_t at = first ? kPrisms.find(*first) : std::string_view::npos;
-      *slot = at == std::string_view::npos ? 0 : static_cast<std::int32_t>(at);
-      return true;
-    }
-    case kSettingConTop: *slot = first == '1' ? 1 : 0; return true;
-    default: {
-      const std::optional<std::int32_t> number = RequiredNumber(*value, caller);
-      if (!number) return false;
-      *slot = *number;
-      return true;
-    }
-  }
+  *slot = *value;
+  return true;
 }
 
-// The four-bit set of a position's condenser ("82032" group 4): 1 ... 15,
-// 1 for another text.
+// The four-bit set of a position's condenser ("82032" group 4).
 bool ReadCondenserSet(std::int32_t position, std::int32_t* parf, const qzlink::Caller& caller) {
-  std::string reply;
-  const std::string params = Parameters({position, kCondenserSetGroup});
-  if (!Ask(qzcmd::condenser::kMethodTableItem, params.c_str(), &reply, caller)) return false;
-  const std::vector<std::string_view> fields = qzlink::Fields(reply);
-  std::int32_t set = 1;
-  if (fields.size() >= 3 && fields[2].size() == 16 && fields[2].find_first_not_of("01") == std::string_view::npos) {
-    const std::int32_t bits = static_cast<std::int32_t>(std::stol(std::string(fields[2]), nullptr, 2));
-    if (bits >= 1 && bits <= kMaxFourBitSet) set = bits;
-  }
-  *parf = set;
+  const std::optional<std::int32_t> set = AskWhole(
+      qzcmd::condenser::kMethodTableItem, Parameters({position, kCondenserSetGroup}).c_str(),
+      [position](std::string_view data) { return ParseCondenserSet(data, position); }, caller);
+  if (!set) return false;
+  *parf = *set;
   return true;
 }
 
 // The condenser code of a position ("82039"): -1, 0 ... 3 give -1, 1, 2, 4, 8.
 bool ReadCondenserCode(std::int32_t position, std::int32_t* parf, const qzlink::Caller& caller) {
-  std::string reply;
-  if (!Ask(qzcmd::condenser::kPreferredMethod, Parameter(position).c_str(), &reply, caller)) return false;
-  const std::optional<std::int32_t> code = RequiredNumber(reply, caller);
+  const std::optional<std::int32_t> code =
+      AskWhole(qzcmd::condenser::kPreferredMethod, Parameter(position).c_str(), ParseCondenserCode, caller);
   if (!code) return false;
-  if (*code == -1) *parf = -1;
-  if (*code >= 0 && *code <= 3) *parf = 1 << *code;
+  *parf = *code;
   return true;
 }
 
-// A group of condenser numbers ("82032" group 11 ... 17): numbers 14 to 18
-// of the answer go to the ApertDia, ICPrism, Step, Parf and DIM slots.
+// A group of condenser numbers ("82032" group 11 ... 17): the last five go
+// to the ApertDia, ICPrism, Step, Parf and DIM slots.
 bool ReadCondenserGroup(std::int32_t position, std::int32_t group, std::int32_t* const slots[5],
                         const qzlink::Caller& caller) {
-  std::string reply;
-  if (!Ask(qzcmd::condenser::kMethodTableItem, Parameters({position, group}).c_str(), &reply, caller)) return false;
-  std::array<std::int32_t, 5> numbers{};
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    const std::optional<std::int32_t> number = qzlink::FieldNumber(reply, kGroupNumbers - numbers.size() + i);
-    if (!number) {
-      caller.Fail(qz::kClassPort, qz::kErrBadData, reply.c_str());
-      return false;
-    }
-    numbers[i] = *number;
-  }
-  for (std::size_t i = 0; i < numbers.size(); ++i) *slots[i] = numbers[i];
+  const std::optional<std::array<std::int32_t, 5>> numbers = AskWhole(
+      qzcmd::condenser::kMethodTableItem, Parameters({position, group}).c_str(),
+      [position, group](std::string_view data) { return ParseCondenserGroup(data, position, group); }, caller);
+  if (!numbers) return false;
+  for (std::size_t i = 0; i < numbers->size(); ++i) *slots[i] = (*numbers)[i];
   return true;
 }
 
@@ -361,11 +304,11 @@ std::int32_t Qzh2TurSetSettings(std::int32_t turret, std::int32_t position, std:
     if (phase < 0 || phase >= static_cast<std::int32_t>(kPhases.size())) return 0;
     return write(kSettingPhase, kPhases[phase]);
   }
-  if (dim != kLeave) return write(kSettingDim, coded(kImmersion, dim));
-  if (prism != kLeave) return write(kSettingPrism, coded(kPrisms, prism));
+  if (dim != kLeave) return write(kSettingDim, coded(kImmersionCodes, dim));
+  if (prism != kLeave) return write(kSettingPrism, coded(kPrismLetters, prism));
   if (aperture != kLeave) return write(kSettingAperture, Parameter(aperture).substr(1));
   if (field != kLeave) return write(kSettingField, Parameter(field).substr(1));
-  if (conTop != kLeave) return write(kSettingConTop, coded("01", conTop));
+  if (conTop != kLeave) return write(kSettingConTop, coded(kConTopCodes, conTop));
   if (step != kLeave) return write(kSettingStep, Parameter(step).substr(1));
   if (parf != kLeave) return write(kSettingParf, Parameter(parf).substr(1));
   return 1;

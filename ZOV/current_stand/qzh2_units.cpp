@@ -105,14 +105,16 @@ std::optional<Units> DescribedUnits(std::int32_t typeId, std::int32_t standType)
 
 // The answers of each unit joined into the buffer: an answer is read into
 // 128 characters; one longer than the buffer is cut and given alone; the
-// next ones are cut to the room left. An exchange error ends the joining.
+// next ones are cut to the room left. An exchange error, or an answer that
+// is no text (1/523), ends the joining.
 void JoinAnswers(const Units& units, Command command, char* buffer, std::int32_t size,
                  const qzlink::Caller& caller) {
   const std::size_t room = static_cast<std::size_t>(size) - 1;
   std::string joined;
   for (std::size_t i = 0; i < units.size(); ++i) {
-    std::string answer;
-    if (!Ask(units[i]->*command, nullptr, &answer, caller)) break;
+    std::optional<std::string> read = AskWhole(units[i]->*command, nullptr, ParseText, caller);
+    if (!read) break;
+    std::string answer = std::move(*read);
     answer.resize(std::min(answer.size(), kAnswerRoom));
     if (i == 0 && answer.size() > room) {
       joined = answer;
@@ -128,8 +130,8 @@ std::int32_t DescribeUnits(Command command, char* buffer, std::int32_t size, con
   const std::optional<Units> units = DescribedUnits(caller.module(), Server().standType);
   if (!units) return Refuse(caller, 0);
   if (units->size() == 1) {
-    std::string answer;
-    if (Ask(units->front()->*command, nullptr, &answer, caller)) plat::CopyText(buffer, size, answer);
+    const std::optional<std::string> answer = AskWhole(units->front()->*command, nullptr, ParseText, caller);
+    if (answer) plat::CopyText(buffer, size, *answer);
   } else {
     JoinAnswers(*units, command, buffer, size, caller);
   }
@@ -266,11 +268,11 @@ std::int32_t Qzh2GetState(std::int32_t* entries, std::int32_t count, std::int32_
   if (entries == nullptr || count != static_cast<std::int32_t>(word->entries)) return qzh2::Refuse(caller, 0);
   std::vector<std::int32_t> state(word->entries, 0);
   for (const qzh2::StateSource& source : word->sources) {
-    std::string answer;
-    if (!qzh2::Ask(source.code, nullptr, &answer, caller)) return 0;
-    for (std::size_t i = 0; i < source.count; ++i) {
-      state[source.first + i] = qzlink::CharAt(answer, 2 * i + 1) == '1' ? 1 : 0;
-    }
+    const std::optional<std::vector<std::int32_t>> word = qzh2::AskWhole(
+        source.code, nullptr, [&source](std::string_view data) { return qzh2::ParseStateWord(data, source.count); },
+        caller);
+    if (!word) return 0;
+    for (std::size_t i = 0; i < source.count; ++i) state[source.first + i] = (*word)[i] == 1 ? 1 : 0;
   }
   if (word->sources.empty()) return 1;
   std::copy(state.begin(), state.end(), entries);

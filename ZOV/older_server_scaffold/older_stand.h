@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "ZOV/older_server_scaffold/older_replies.h"
 #include "ZOV/serial_client/serial_client.h"
 
 namespace qzolder {
@@ -40,9 +41,13 @@ enum class ErrorView { kFull, kShort };
 std::int32_t ErrorWordError(std::string_view errorWord, ErrorView view);
 std::int32_t StatusWordError(std::string_view statusWord, ErrorView view);
 
+// Asks for a flag word and reads it whole (older_replies.h); nullopt with
+// the error set when the exchange failed or (1/523) the word is not whole.
+std::optional<std::string> AskWord(StandLink& link, std::string_view code, WordShape shape, const Caller& caller);
+
 // Asks for the error word and, when it reports nothing, the status word. A
 // stand error is reported as 2/<number> and returned; 0 for none; -1 when an
-// exchange failed (its error set).
+// exchange failed or a word was not read whole (its error set).
 std::int32_t PollStandError(StandLink& link, ErrorView view, const Caller& caller);
 
 // ---- change flags

@@ -93,6 +93,7 @@ std::int32_t EpromVersion(StandLink& link, char* buffer, std::int32_t length, co
   }
   std::string version;
   if (link.Send(stand::kFirmwareVersion, nullptr, &version, caller) < 0) return -1;
+  if (!qzlink::PrintableOrBadData(version, caller)) return -1;
   CopyOut(version, buffer, static_cast<std::size_t>(length));
   return 1;
 }

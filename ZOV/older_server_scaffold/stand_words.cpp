@@ -55,13 +55,20 @@ std::int32_t StatusWordError(std::string_view statusWord, ErrorView view) {
                                   : FirstReported(statusWord, kShortStatusWord);
 }
 
+std::optional<std::string> AskWord(StandLink& link, std::string_view code, WordShape shape, const Caller& caller) {
+  std::string data;
+  if (link.Send(code, nullptr, &data, caller) < 0) return std::nullopt;
+  return qzlink::OrBadData(ParseWord(data, shape), data, caller);
+}
+
 std::int32_t PollStandError(StandLink& link, ErrorView view, const Caller& caller) {
-  std::string word;
-  if (link.Send(stand::kErrorWord, nullptr, &word, caller) < 0) return -1;
-  std::int32_t error = ErrorWordError(word, view);
+  const std::optional<std::string> errorWord = AskWord(link, stand::kErrorWord, kErrorWord, caller);
+  if (!errorWord) return -1;
+  std::int32_t error = ErrorWordError(*errorWord, view);
   if (error == 0) {
-    if (link.Send(stand::kStatusWord, nullptr, &word, caller) < 0) return -1;
-    error = StatusWordError(word, view);
+    const std::optional<std::string> statusWord = AskWord(link, stand::kStatusWord, kStatusWord, caller);
+    if (!statusWord) return -1;
+    error = StatusWordError(*statusWord, view);
   }
   if (error != 0) caller.Fail(qz::kClassStand, error);
   return error;

@@ -1,5 +1,5 @@
 // What the servers' tests of their number reads share: texts that are no
-// whole number of 32 bits, and the check that each read of a table, given
+// reply of one whole number of 32 bits, and the check that each read of a table, given
 // one of them in its reply, fails with error 1/523.
 #pragma once
 
@@ -17,8 +17,9 @@
 
 namespace qzservertest {
 
-// Digits with junk behind them, and numbers that do not fit 32 bits.
-inline const std::vector<std::string> kNoWholeNumbers{"12x", "1e3", "0x10", "3000000000", "99999999999"};
+// Digits with junk or another field behind them, and numbers that do not
+// fit 32 bits.
+inline const std::vector<std::string> kNoWholeNumbers{"12x", "1e3", "0x10", "12 7", "3000000000", "99999999999"};
 
 struct NumberRead {
   std::string code;                    // the command whose reply is replaced

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <limits>
+#include <system_error>
 
 #include "ZOV/stand_link/commands/current_stand_commands.h"
 #include "ZOV/stand_link/commands/older_stand_commands.h"
@@ -183,6 +186,76 @@ std::optional<std::int32_t> FieldNumber(std::string_view data, std::size_t field
   const std::vector<std::string_view> fields = Fields(data);
   if (field >= fields.size()) return std::nullopt;
   return LeadingNumber(fields[field]);
+}
+
+WholeReply::WholeReply(std::string_view data, std::size_t fields) {
+  if (!IsPrintable(data)) return;
+  fields_ = Fields(data);
+  whole_ = fields == kAnyFields ? !fields_.empty() : fields_.size() == fields;
+}
+
+std::optional<std::string_view> WholeReply::Field(std::size_t i) const {
+  if (!whole_ || i >= fields_.size()) return std::nullopt;
+  return fields_[i];
+}
+
+std::optional<std::int32_t> WholeReply::Number(std::size_t i) const {
+  const std::optional<std::string_view> field = Field(i);
+  if (!field) return std::nullopt;
+  return LeadingNumber(*field);
+}
+
+bool WholeReply::Echo(std::size_t i, std::int32_t value) const { return Number(i) == value; }
+
+bool WholeReply::EchoText(std::size_t i, std::string_view text) const { return Field(i) == text; }
+
+std::optional<std::string_view> WholeReply::Text(std::size_t i, std::size_t maxWidth) const {
+  const std::optional<std::string_view> field = Field(i);
+  if (!field || field->size() > maxWidth) return std::nullopt;
+  return field;
+}
+
+std::optional<std::size_t> WholeReply::Code(std::size_t i, std::span<const std::string_view> table) const {
+  const std::optional<std::string_view> field = Field(i);
+  if (!field) return std::nullopt;
+  const auto found = std::find(table.begin(), table.end(), *field);
+  if (found == table.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - table.begin());
+}
+
+std::optional<std::size_t> WholeReply::Letter(std::size_t i, std::string_view letters) const {
+  const std::optional<std::string_view> field = Field(i);
+  if (!field || field->size() != 1) return std::nullopt;
+  const std::size_t at = letters.find(field->front());
+  if (at == std::string_view::npos) return std::nullopt;
+  return at;
+}
+
+std::optional<std::int32_t> WholeNumber(std::string_view data) { return WholeReply(data, 1).Number(0); }
+
+std::optional<std::int32_t> WholeNumberOr(std::string_view data, std::int32_t empty) {
+  if (data.find_first_not_of(' ') == std::string_view::npos) return empty;
+  return WholeNumber(data);
+}
+
+std::optional<double> WholeReal(std::string_view text) {
+  const std::optional<std::string_view> field = WholeReply(text, 1).Field(0);
+  if (!field) return std::nullopt;
+  const std::string_view digits = field->substr(field->front() == '-' ? 1 : 0);
+  const std::size_t point = digits.find('.');
+  if (digits.empty() || digits.find_first_not_of("0123456789.") != std::string_view::npos ||
+      (point != std::string_view::npos && digits.find('.', point + 1) != std::string_view::npos) ||
+      digits.find_first_of("0123456789") == std::string_view::npos) {
+    return std::nullopt;
+  }
+  double value = 0.0;
+  const auto [stop, error] = std::from_chars(field->data(), field->data() + field->size(), value);
+  if (error != std::errc() || stop != field->data() + field->size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+bool IsWord(std::string_view data, std::size_t length, std::string_view alphabet) {
+  return data.size() == length && data.find_first_not_of(alphabet) == std::string_view::npos;
 }
 
 const DeviceTag* FindDeviceTag(std::string_view tag) {

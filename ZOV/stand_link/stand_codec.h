@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,56 @@ std::optional<std::int32_t> Leading32Bits(std::string_view text);
 // The number of the given field (from 0), nullopt when it is missing or no
 // whole number that fits.
 std::optional<std::int32_t> FieldNumber(std::string_view data, std::size_t field);
+
+// ---- replies read whole
+
+// A reply's data taken whole, as every server and the save-and-restore
+// module take replies: every byte a printable character (IsPrintable) and
+// exactly the blank-separated fields its command answers, each read where
+// it belongs: numbers strictly (the field alone is the number), echoes
+// equal to what the command named, texts within their width, codes from
+// their table. Anything else is a line fault, never a value: a reply that
+// is not whole gives no field at all, and a field that is not what belongs
+// there gives nullopt (false).
+class WholeReply {
+ public:
+  // Any number of fields, but at least one.
+  static constexpr std::size_t kAnyFields = 0;
+  WholeReply(std::string_view data, std::size_t fields);
+
+  explicit operator bool() const { return whole_; }
+  std::size_t size() const { return whole_ ? fields_.size() : 0; }
+  std::optional<std::string_view> Field(std::size_t i) const;
+  std::optional<std::int32_t> Number(std::size_t i) const;
+  // Field i is the number the command named.
+  bool Echo(std::size_t i, std::int32_t value) const;
+  // Field i is exactly this text (a record's key the command named).
+  bool EchoText(std::size_t i, std::string_view text) const;
+  // Field i as a text of 1 to maxWidth characters.
+  std::optional<std::string_view> Text(std::size_t i, std::size_t maxWidth) const;
+  // The index of field i in the table of the texts it may hold.
+  std::optional<std::size_t> Code(std::size_t i, std::span<const std::string_view> table) const;
+  // The index of field i, one character, among the characters it may be.
+  std::optional<std::size_t> Letter(std::size_t i, std::string_view letters) const;
+
+ private:
+  std::vector<std::string_view> fields_;
+  bool whole_ = false;
+};
+
+// The one whole number a reply's data holds (blanks around it): nullopt
+// for anything else, another field behind it included.
+std::optional<std::int32_t> WholeNumber(std::string_view data);
+// As WholeNumber, but data without any field (empty or blanks only) gives
+// `empty`.
+std::optional<std::int32_t> WholeNumberOr(std::string_view data, std::int32_t empty);
+// The floating-point number a reply's data is (blanks around it; a point
+// as decimal separator whatever the locale): digits with at most one point
+// among them, a minus sign in front; nullopt for anything else.
+std::optional<double> WholeReal(std::string_view data);
+// A word of flag characters read whole: exactly `length` characters, each
+// one of `alphabet` ("01": the stand's error and status words).
+bool IsWord(std::string_view data, std::size_t length, std::string_view alphabet);
 
 // ---- device tags
 

@@ -106,24 +106,30 @@ void Caller::Clear() const {
   if (record_ != nullptr) *record_ = ErrorRecord{};
 }
 
+void BadData(std::string_view data, const Caller& caller) {
+  caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(data).c_str());
+}
+
 std::optional<std::int32_t> NumberOrBadData(std::optional<std::int32_t> number, std::string_view data,
                                             const Caller& caller) {
-  if (!number) caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(data).c_str());
-  return number;
+  return OrBadData(number, data, caller);
+}
+
+bool WholeOrBadData(bool whole, std::string_view data, const Caller& caller) {
+  if (!whole) BadData(data, caller);
+  return whole;
 }
 
 std::optional<std::int32_t> RequiredNumber(std::string_view data, const Caller& caller) {
-  return NumberOrBadData(LeadingNumber(data), data, caller);
+  return OrBadData(WholeNumber(data), data, caller);
 }
 
 bool PrintableOrBadData(std::string_view data, const Caller& caller) {
-  if (IsPrintable(data)) return true;
-  caller.Fail(qz::kClassPort, qz::kErrBadData, std::string(data).c_str());
-  return false;
+  return WholeOrBadData(IsPrintable(data), data, caller);
 }
 
 std::optional<std::int32_t> NumberOrEmpty(std::string_view data, std::int32_t empty, const Caller& caller) {
-  return NumberOrBadData(LeadingNumberOr(data, empty), data, caller);
+  return OrBadData(WholeNumberOr(data, empty), data, caller);
 }
 
 std::int32_t StandLink::Open(const std::string& serverPath, const std::string& dataFile, const std::string& portName,
@@ -467,6 +473,11 @@ bool StandLink::CheckIdentity(const DeviceTag& device, const std::string& probeA
       const std::string other = master != nullptr ? answering(std::string()) : "unit " + unit;
       caller.Fail(qz::kClassPort, qz::kErrWrongDevice, tag_.c_str(), other.c_str());
     }
+    return false;
+  }
+  // A garbled answer names no device: it is a line fault.
+  if (asks && !IsPrintable(found)) {
+    BadData(found, caller);
     return false;
   }
   if (!IdentityMatches(device, found)) {

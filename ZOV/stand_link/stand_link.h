@@ -162,11 +162,23 @@ class StandLink {
   OwedReplies owed_;
 };
 
-// A number read from a reply's data; none is error 1/523 with the data.
+// A reply that is not what its command answers (not read whole): error
+// 1/523 with its data.
+void BadData(std::string_view data, const Caller& caller);
+// A value read from a reply's data; none is error 1/523 with the data.
+template <typename T>
+std::optional<T> OrBadData(std::optional<T> value, std::string_view data, const Caller& caller) {
+  if (!value) BadData(data, caller);
+  return value;
+}
 std::optional<std::int32_t> NumberOrBadData(std::optional<std::int32_t> number, std::string_view data,
                                             const Caller& caller);
-// The number a reply's data begins with (LeadingNumber of the codec); data
-// without a whole number that fits is error 1/523 with the data, nullopt.
+// A reply read whole (WholeReply, IsWord): true; else error 1/523 with the
+// data, false.
+bool WholeOrBadData(bool whole, std::string_view data, const Caller& caller);
+// The one whole number a reply's data holds (WholeNumber of the codec);
+// anything else (junk behind the digits, another field, a byte that is no
+// character) is error 1/523 with the data, nullopt.
 std::optional<std::int32_t> RequiredNumber(std::string_view data, const Caller& caller);
 // Data handed on as text: data holding a byte that is no printable
 // character (a garbled reply) is error 1/523 with the data, false.

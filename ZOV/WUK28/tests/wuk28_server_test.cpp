@@ -11,7 +11,9 @@
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
 #include "ZOV/WUK28/status_text.h"
 #include "ZOV/WUK28/tests/wuk28_unit.h"
+#include "ZOV/server_test_rigs/garbled_replies.h"
 #include "ZOV/server_test_rigs/late_reply.h"
+#include "ZOV/stand_link/testing/byte_changes.h"
 #include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
@@ -28,19 +30,29 @@ TEST(Wuk28StatusText, WordSwitchAndSecondAxis) {
   };
   const Case cases[] = {
       {"0123456", 123456, 3, 456},  // seven digits, the first 0
-      {"1002", 1002, 2, std::nullopt},
       {"00012", 12, 1, 2},
-      {"000", 0, std::nullopt, std::nullopt},
-      {"", 0, std::nullopt, std::nullopt},
-      {"000x99", std::nullopt, std::nullopt, 99},
-      {"0001AB", std::nullopt, 1, std::nullopt},
-      {"0001-5", std::nullopt, 1, -5},
-      {"0001 5", std::nullopt, 1, 5},
+      // Not whole: none of the three.
+      {"1002", std::nullopt, std::nullopt, std::nullopt},
+      {"000", std::nullopt, std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt, std::nullopt},
+      {"000x99", std::nullopt, std::nullopt, std::nullopt},
+      {"0001AB", std::nullopt, std::nullopt, std::nullopt},
+      {"0001-5", std::nullopt, std::nullopt, std::nullopt},
+      {"0001 5", std::nullopt, std::nullopt, std::nullopt},
+      {"01234567", std::nullopt, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(wuk28::StatusWord(c.status), c.word) << c.status;
     EXPECT_EQ(wuk28::SwitchPosition(c.status), c.switchPosition) << c.status;
     EXPECT_EQ(wuk28::SecondAxisPosition(c.status), c.secondAxis) << c.status;
+  }
+}
+
+// A status text with one byte changed as a line fault changes it, at any
+// position: the same value or none.
+TEST(Wuk28StatusText, AChangedByteGivesTheSameValueOrNone) {
+  for (auto read : {wuk28::StatusWord, wuk28::SwitchPosition, wuk28::SecondAxisPosition}) {
+    EXPECT_GT(qzlinktest::ExpectWholeOrNothing("0013045", read), 10u);
   }
 }
 
@@ -139,9 +151,10 @@ TEST_F(Wuk28Test, AStatusTextWithoutTheFieldIsErroneousData) {
     std::int32_t switchPosition;  // -1: erroneous data
     std::int32_t secondAxis;
   } cases[] = {
-      {"000", 0, -1, -1}, {"0001", 1, 1, -1}, {"", 0, -1, -1}, {"000x", -1, -1, -1}, {"00012", 12, 1, 2},
-      // Junk behind the digits, and numbers beyond 32 bits, are no number.
-      {"0001x9", -1, 1, -1}, {"00019999999999", -1, 1, -1},
+      {"00012", 12, 1, 2},
+      // Too short, junk among the digits, too long: not whole.
+      {"000", -1, -1, -1}, {"0001", -1, -1, -1}, {"", -1, -1, -1}, {"000x", -1, -1, -1},
+      {"0001x9", -1, -1, -1}, {"00019999999999", -1, -1, -1},
   };
   for (const auto& c : cases) {
     const struct {
@@ -180,6 +193,20 @@ TEST_F(Wuk28Test, AZoomPositionWithJunkOrBeyondThirtyTwoBitsIsErroneousData) {
                                .number = qz::kErrBadData,
                                .text = "Erroneous data received: " + data});
   }
+}
+
+// Answers with one byte changed on the line: each read gives what the
+// clean answer gives, or fails with error 1/523 naming the answer.
+TEST_F(Wuk28Test, AGarbledAnswerGivesTheCleanValueOrErroneousData) {
+  const auto n = [](std::int32_t value) { return std::to_string(value); };
+  const std::vector<qzservertest::GarbledRead> reads{
+      {"53052", "00012", [&] { return n(SERVER_EXPORT(unit, Status)(6, &flag, &record)); }},
+      {"53052", "00012", [&] { return n(SERVER_EXPORT(unit, GetPos3Tp)(6, &flag, &record)); }},
+      {"53052", "0102345", [&] { return n(SERVER_EXPORT(unit, GetPosUm)(6, &flag, &record)); }},
+      {"53053", "125", [&] { return n(SERVER_EXPORT(unit, ZoomStat)(6, &flag, &record)); }},
+      {"53054", "V1.1", [&] { return std::string(SERVER_EXPORT(unit, GetEpro)(6, &flag, &record)); }, "V1.1"},
+  };
+  EXPECT_GT(qzservertest::ExpectGarbledRepliesGiveNoValue(unit.sim(), reads, flag, record), 40u);
 }
 
 TEST_F(Wuk28Test, StatusOfSevenDigits) {

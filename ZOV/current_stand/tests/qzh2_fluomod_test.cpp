@@ -81,7 +81,7 @@ TEST_F(Qzh2FluorescenceTest, ShutterSettingsAreThreePairsOfStandCodes) {
   mode = {7, 7, 7};
   stand.sim().Inject(qzsim::Fault::Replace("78026 0 3 5\r").For("78026"));
   EXPECT_EQ(Qzh2GetFluoShutterMode(&mode[0], &mode[1], &mode[2], 8, &flag, &rec), 0);
-  EXPECT_EQ(mode, (std::array<std::int32_t, 3>{1, 7, 7})) << "the settings found stay written";
+  EXPECT_EQ(mode, (std::array<std::int32_t, 3>{7, 7, 7})) << "nothing of a reply not read whole";
   ExpectError(8, 1, 523, "Erroneous data received:  0 3 5");
   Clear();
   stand.sim().Inject(qzsim::Fault::Replace("78026 0 2\r").For("78026"));

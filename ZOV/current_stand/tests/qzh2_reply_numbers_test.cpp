@@ -42,9 +42,9 @@ class Qzh2ReplyNumbersTest : public Qzh2Test {
 TEST_F(Qzh2ReplyNumbersTest, AFocusPositionWithJunkOrTooLargeIsErroneousData) {
   qzservertest::ExpectNoNumberIsErroneousData(stand.sim(), {{"71023", [&] { return Qzh2ZdrGetPos(2, 2, &flag, &rec); }, {}}},
                                               " ", BadNumbers(), flag, rec);
-  // A field after the number is another field: the number stands.
+  // Blanks around the number are no field.
   Clear();
-  Reply("71023", " 12 7");
+  Reply("71023", "  12 ");
   EXPECT_EQ(Qzh2ZdrGetPos(2, 2, &flag, &rec), 12);
   ExpectNoError();
 }

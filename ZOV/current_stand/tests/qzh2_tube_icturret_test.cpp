@@ -73,10 +73,14 @@ TEST_F(Qzh2IcTurretTest, PrismLettersPerPosition) {
   EXPECT_EQ(type, 99);
   EXPECT_TRUE(Sent().empty());
   ExpectNoError();  // a position outside 1 to 4 is no error
-  stand.sim().Inject(qzsim::Fault::Replace("85024 2\r").For("85024"));
-  EXPECT_EQ(Qzh2GetICTurretSettings(2, &type, 12, &flag, &rec), 1);
-  EXPECT_EQ(type, 0) << "a reply without a letter";
-  ExpectNoError();
+  // A reply without its letter, another position's, or a letter of no prism.
+  for (const char* data : {" 2", " 3 H", " 2 G", " 2 H A"}) {
+    Clear();
+    stand.sim().Inject(qzsim::Fault::Replace(std::string("85024") + data + "\r").For("85024"));
+    EXPECT_EQ(Qzh2GetICTurretSettings(2, &type, 12, &flag, &rec), 0) << data;
+    EXPECT_EQ(type, 99) << data;
+    ExpectError(12, 1, 523, std::string("Erroneous data received: ") + data);
+  }
 }
 
 TEST_F(Qzh2IcTurretTest, PositionsLimitsAndChanges) {

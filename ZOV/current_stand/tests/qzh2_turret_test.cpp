@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/current_stand/tests/qzh2_fixture.h"
 
 namespace {
@@ -218,19 +219,17 @@ TEST_F(Qzh2NosepieceTest, EveryMagnificationAndPhaseTextGoesBothWays) {
   ExpectNoError();
 }
 
-TEST_F(Qzh2NosepieceTest, ReadCodesOfOtherTexts) {
+// A setting is read from a reply read whole: a code outside its table, a
+// byte that is no character, another echo, a field missing or more is
+// erroneous data (1/523 with the data), and the slot keeps what it held.
+TEST_F(Qzh2NosepieceTest, ASettingOutsideItsCodesIsErroneousData) {
   const struct {
     std::size_t slot;
     const char* reply;
     std::int32_t value;
   } reads[] = {
-      {0, "76033 1 2 1 1.25 \t\r", 2},  // trailing blanks cut
-      {0, "76033 1 2 1 7\r", 0},
-      {1, "76033 1 2 2 PH9\r", 0},
-      {2, "76033 1 2 3 X\r", 5},        // the slot stays as it was
+      {0, "76033 1 2 1 1.25 \r", 2},  // blanks around the value are no field
       {2, "76033 1 2 3 C\r", 2},
-      {5, "76033 1 2 4 Z\r", 0},
-      {8, "76033 1 2 7 x\r", 0},
   };
   for (const auto& r : reads) {
     Slots s{};
@@ -240,11 +239,26 @@ TEST_F(Qzh2NosepieceTest, ReadCodesOfOtherTexts) {
     EXPECT_EQ(s[r.slot], r.value) << r.reply;
   }
   ExpectNoError();
-  Slots s{};
-  s[6] = 1;
-  stand.sim().Inject(qzsim::Fault::Replace("76033 1 2 5\r").For("76033"));
-  EXPECT_EQ(Get(2, s), 0) << "a reply that stops before the value";
-  ExpectError(3, 1, 523, "Erroneous data received:  1 2 5");
+  const struct {
+    std::size_t slot;
+    const char* data;
+  } garbled[] = {
+      {0, " 1 2 1 7"},     {1, " 1 2 2 PH9"},  {2, " 1 2 3 X"},     {5, " 1 2 4 Z"},     {8, " 1 2 7 x"},
+      {6, " 1 2 5"},       {0, " 1 2 1 10 1"}, {0, " 1 3 1 10"},    {6, " 1 2 5 3x"},    {0, " 1 2 110"},
+      {0, " 1 2 1 1\xb0" "0"},
+  };
+  for (const auto& g : garbled) {
+    SCOPED_TRACE(g.data);
+    Clear();
+    Slots s{};
+    s[g.slot] = 5;
+    stand.sim().Inject(qzsim::Fault::Replace(std::string("76033") + g.data + "\r").For("76033"));
+    EXPECT_EQ(Get(2, s), 0);
+    EXPECT_EQ(s[g.slot], 5);
+    EXPECT_EQ(rec.number, qz::kErrBadData);
+    if (std::string_view(g.data).find('\xb0') == std::string_view::npos)
+      ExpectError(3, 1, 523, std::string("Erroneous data received: ") + g.data);
+  }
 }
 
 TEST_F(Qzh2NosepieceTest, EachWriteSendsTheOneSettingItsSlotsChoose) {
@@ -342,15 +356,26 @@ TEST_F(Qzh2CondenserSettingsTest, CondenserSettingsPerPosition) {
     const char* reply;
     std::int32_t parf;
   } replies[] = {{5, "82032 2 4 0000000000010000\r", 1},
-                 {5, "82032 2 4 11\r", 1},
+                 {5, "82032 2 4 11\r", 0},
+                 {5, "82032 3 4 0000000000000011\r", 0},
                  {6, "82039 3\r", 8},
-                 {6, "82039 4\r", 6}};
+                 {6, "82039 4\r", 0},
+                 {6, "82039 2 1\r", 0}};
+  // A reply read whole or erroneous data (1/523): the slot keeps its request.
   for (const auto& r : replies) {
+    Clear();
     Slots s{0, 0, 0, r.request, 0, 0, 0, 0, 0};
     stand.sim().Inject(qzsim::Fault::Replace(r.reply).For(r.request == 5 ? "82032" : "82039"));
-    EXPECT_EQ(Get(2, s), 1) << r.reply;
-    EXPECT_EQ(s[3], r.parf) << r.reply;
+    EXPECT_EQ(Get(2, s), r.parf == 0 ? 0 : 1) << r.reply;
+    EXPECT_EQ(s[3], r.parf == 0 ? r.request : r.parf) << r.reply;
+    EXPECT_EQ(rec.number, r.parf == 0 ? qz::kErrBadData : 0) << r.reply;
   }
+  Clear();
+  Slots group{0, 0, 0, 7, 0, 0, 0, 0, 0};
+  stand.sim().Inject(qzsim::Fault::Replace("82032 2 11 0 0 0 0 0 0 0 0 0 0 0 40 3 2 7\r").For("82032"));
+  EXPECT_EQ(Get(2, group), 0) << "a group that lacks its last number";
+  EXPECT_EQ(group, (Slots{0, 0, 0, 7, 0, 0, 0, 0, 0}));
+  ExpectError(3, 1, 523, "Erroneous data received:  2 11 0 0 0 0 0 0 0 0 0 0 0 40 3 2 7");
   Sent();
   EXPECT_EQ(Set(2, {-6, L, L, 16, L, L, L, L, L}), 0);
   EXPECT_EQ(Sent(), Lines{"82031 2 4"}) << "a set outside 1 to 15 goes without a value";

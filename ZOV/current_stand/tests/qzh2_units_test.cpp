@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/current_stand/tests/qzh2_fixture.h"
 
 namespace {
@@ -108,10 +109,16 @@ TEST_F(OpenUnitsTest, StateWordsPerUnit) {
     EXPECT_EQ(Sent(), c.lines) << c.typeId;
   }
   ExpectNoError();
-  stand.sim().Inject(qzsim::Fault::Replace("71004 1 1\r").For("71004"));
-  std::vector<std::int32_t> shortState(5, 7);
-  EXPECT_EQ(Qzh2GetState(shortState.data(), 5, 2, &flag, &rec), 1);
-  EXPECT_EQ(shortState, (std::vector<std::int32_t>{1, 1, 0, 0, 0})) << "fields a reply lacks are not set";
+  // A word not read whole gives no state: 1/523.
+  for (const char* word : {" 1 1", " 1 1 0 0 2x", " 1 10 0 0", " 1 1 0 0 \xb1"}) {
+    Clear();
+    stand.sim().Inject(qzsim::Fault::Replace(std::string("71004") + word + "\r").For("71004"));
+    std::vector<std::int32_t> state(5, 7);
+    EXPECT_EQ(Qzh2GetState(state.data(), 5, 2, &flag, &rec), 0) << word;
+    EXPECT_EQ(state, std::vector<std::int32_t>(5, 7)) << word;
+    EXPECT_EQ(rec.number, qz::kErrBadData) << word;
+  }
+  Clear();
   Sent();
   std::array<std::int32_t, 10> untouched{7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
   for (std::int32_t typeId : {4, 6, 7, 8, 10, 12}) {

@@ -16,7 +16,7 @@ namespace {
 constexpr std::int32_t kOnlyMode = 1;
 constexpr std::int32_t kThresholdNotSet = -793744;
 constexpr std::uint32_t kMovingPollMs = 500;
-constexpr char kMoving[] = "33";
+constexpr std::int32_t kMovingState = 33;  // the focus state while it moves
 
 using namespace qzcmd::stereo::focus;
 
@@ -92,8 +92,10 @@ std::int32_t GetBOQZDriveModes(std::int32_t, std::uint32_t*, ErrorRecord*) { ret
 
 std::int32_t IsBOQZDriveMoving(std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
   plat::Sleep(kMovingPollMs);
-  const std::optional<std::string> data = boq::Query(boq::kFocusUnit, kState, {}, Caller(typeId, err, rec));
-  return data && *data == kMoving ? 1 : 0;
+  const Caller caller(typeId, err, rec);
+  const std::optional<std::string> data = boq::Query(boq::kFocusUnit, kState, {}, caller);
+  // The state is a number: "33" while the focus moves.
+  return data && qzlink::RequiredNumber(*data, caller) == kMovingState ? 1 : 0;
 }
 
 std::int32_t SetBOQZDriveUpperThreshold(std::int32_t position, std::int32_t typeId, std::uint32_t* err,
@@ -140,9 +142,15 @@ std::int32_t InitializeBOQ(std::int32_t typeId, std::uint32_t* err, ErrorRecord*
   for (std::int32_t round = 0; round < kRounds; ++round) {
     plat::Sleep(kMovingPollMs);
     if (!boq::Serial().Send(boq::kFocusUnit, kState, {})) continue;
+    std::string garbled;
     const boq::ParsedReply reply =
-        boq::ParseReply(boq::ReceiveAnswer(boq::AskedCommand{boq::kFocusUnit, kState}, boq::kReplySize));
-    if (reply.result != boq::kReplyOk || reply.data != kMoving) break;
+        boq::ParseReply(boq::ReceiveAnswer(boq::AskedCommand{boq::kFocusUnit, kState}, boq::kReplySize, &garbled));
+    // A state garbled on the line tells nothing: the wait goes on.
+    if (reply.result == boq::kReplyTooShort && !garbled.empty()) continue;
+    if (reply.result != boq::kReplyOk) break;
+    const std::optional<std::int32_t> state = qzlink::WholeNumber(reply.data);
+    if (!state) continue;
+    if (*state != kMovingState) break;
   }
   return Send(kStoreUpperThreshold, {}, caller) ? 1 : 0;
 }

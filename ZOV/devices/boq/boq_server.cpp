@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/stand_link.h"
 
 namespace boq {
 
@@ -75,7 +76,7 @@ void PayOwed(std::string_view line, std::string_view except) {
   }
 }
 
-std::string ReceiveAnswer(const AskedCommand& asked, std::size_t size) {
+std::string ReceiveAnswer(const AskedCommand& asked, std::size_t size, std::string* garbled) {
   auto deadline = Serial().ReadDeadline(size);
   if (asked.unit == 0) {
     std::string received;
@@ -97,6 +98,9 @@ std::string ReceiveAnswer(const AskedCommand& asked, std::size_t size) {
       const std::string_view line = rest.substr(0, length);
       rest.remove_prefix(length);
       if (!Answers(line, asked)) {
+        if (garbled != nullptr && garbled->empty() && IsGarbledLine(line)) {
+          garbled->assign(line.substr(0, line.find('\r')));
+        }
         PayOwed(line, key);
         continue;
       }
@@ -117,11 +121,17 @@ std::string ReceiveAnswer(const AskedCommand& asked, std::size_t size) {
 
 std::optional<std::string> ReadReply(std::int32_t unit, const AskedCommand& asked, std::size_t size,
                                      const Caller& caller) {
-  ParsedReply reply = ParseReply(ReceiveAnswer(asked, size));  // a failed read is a reply too short
+  std::string garbled;
+  ParsedReply reply = ParseReply(ReceiveAnswer(asked, size, &garbled));  // a failed read is a reply too short
+  if (reply.result == kReplyTooShort && !garbled.empty()) {
+    qzlink::BadData(garbled, caller);
+    return std::nullopt;
+  }
   if (reply.result != kReplyOk) {
     ReportReply(reply.result, unit, caller);
     return std::nullopt;
   }
+  if (!qzlink::PrintableOrBadData(reply.data, caller)) return std::nullopt;
   return std::move(reply.data);
 }
 

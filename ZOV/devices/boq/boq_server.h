@@ -69,7 +69,8 @@ bool SendCommand(std::int32_t unit, std::int32_t command, std::initializer_list<
 // (owed+1)-th reply that answers it, or the last of fewer once a read's
 // time-out has passed after the first. Nothing asked (unit 0): whatever
 // comes first.
-std::string ReceiveAnswer(const AskedCommand& asked, std::size_t size);
+// A garbled line passed over (IsGarbledLine) goes into garbled, the first.
+std::string ReceiveAnswer(const AskedCommand& asked, std::size_t size, std::string* garbled = nullptr);
 // The key a command's owed replies are kept under: "UUCCC", "UU" alone for
 // a command whose number cannot be told.
 std::string OwedKey(const AskedCommand& asked);
@@ -79,7 +80,10 @@ std::string OwedKey(const AskedCommand& asked);
 // An error reply names no command and pays nothing.
 void PayOwed(std::string_view line, std::string_view except = {});
 // The answer to the command asked, parsed; a parse result other than a
-// reply is reported with the unit's name (unit), nullopt then.
+// reply is reported with the unit's name (unit), nullopt then. A reply
+// garbled on the line is erroneous data (1/523 with it): one with a byte
+// that is no character in its data, or, when no answer came, a garbled
+// line that came in its place.
 std::optional<std::string> ReadReply(std::int32_t unit, const AskedCommand& asked, std::size_t size,
                                      const Caller& caller);
 // Sends the unit's command and reads its reply; nullopt with the error

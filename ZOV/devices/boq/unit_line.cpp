@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/stand_codec.h"
 
 namespace boq {
 
@@ -68,6 +69,13 @@ bool Answers(std::string_view line, const AskedCommand& asked) {
   if (unit.size() > kUnitWidth || WordNumber(unit) != asked.unit) return false;
   if (command == kErrorCommand || !asked.command) return true;
   return WordNumber(command) == asked.command;
+}
+
+bool IsGarbledLine(std::string_view line) {
+  const std::string_view text = line.substr(0, line.find('\r'));
+  if (!qzlink::IsPrintable(text)) return true;
+  const std::string_view unit = FirstWords(text).first;
+  return unit.empty() || unit.size() > kUnitWidth || unit.find_first_not_of("0123456789") != std::string_view::npos;
 }
 
 const char* UnitName(std::int32_t unit) {

@@ -42,6 +42,11 @@ AskedCommand AskedBy(std::string_view line);
 // any command of the unit one without a command number.
 bool Answers(std::string_view line, const AskedCommand& asked);
 
+// A line no unit writes: a byte that is no printable character (its CR
+// aside), or no unit number of one or two digits first. A reply garbled on
+// the line, whose command cannot be told.
+bool IsGarbledLine(std::string_view line);
+
 // "unit command" ("%i %02i"), then " p" for each of at most three
 // parameters (none with more than three); without the CR.
 std::string CommandText(std::int32_t unit, std::int32_t command, std::initializer_list<std::int64_t> parameters);

@@ -30,12 +30,16 @@ std::string ProgramText(std::string_view name, std::string_view field,
 }
 
 std::optional<ExposureProgram> ParseProgram(std::string_view answer) {
-  const std::string field = Padded(answer, kProgramAnswerWidth);
+  if (!qzlink::IsPrintable(answer) || answer.size() <= kNumbersStart || answer.size() > kProgramAnswerWidth ||
+      answer[kFieldStart - 1] != ' ' || answer[kNumbersStart - 1] != ' ') {
+    return std::nullopt;
+  }
   ExposureProgram program;
-  program.name = field.substr(0, kProgramNameWidth);
-  program.field = field.substr(kFieldStart, kProgramFieldWidth);
-  const std::vector<std::string_view> words = qzlink::Fields(std::string_view(field).substr(kNumbersStart));
-  for (std::size_t i = 0; i < program.numbers.size() && i < words.size(); ++i) {
+  program.name = answer.substr(0, kProgramNameWidth);
+  program.field = answer.substr(kFieldStart, kProgramFieldWidth);
+  const std::vector<std::string_view> words = qzlink::Fields(answer.substr(kNumbersStart));
+  if (words.size() != program.numbers.size()) return std::nullopt;
+  for (std::size_t i = 0; i < program.numbers.size(); ++i) {
     const std::optional<std::int32_t> number = qzlink::Leading32Bits(words[i]);
     if (!number) return std::nullopt;
     program.numbers[i] = *number;

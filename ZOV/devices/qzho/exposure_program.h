@@ -21,6 +21,7 @@ struct ExposureProgram {
   std::string name;   // kProgramNameWidth characters, blanks kept
   std::string field;  // kProgramFieldWidth characters, blanks kept
   std::array<std::int32_t, kProgramNumbers> numbers{};
+  bool operator==(const ExposureProgram&) const = default;
 };
 
 // The name cut or filled with blanks to 32 characters, a blank, the field
@@ -29,11 +30,10 @@ struct ExposureProgram {
 std::string ProgramText(std::string_view name, std::string_view field,
                         const std::array<std::int32_t, kProgramNumbers>& numbers);
 
-// An answer as a field of 512 characters filled with blanks behind it:
-// the name is characters 1 to 32, the field 34 to 41, and the numbers the
-// blank-separated numbers from character 43 on, each a whole number of 32
-// bits written signed or unsigned; every number not there is 0. nullopt
-// when a word is no such number.
+// An answer read whole (at most 512 characters, every byte printable): the
+// name is characters 1 to 32, a blank, the field 34 to 41, a blank, and
+// from character 43 on the 35 numbers, blank-separated, each a whole number
+// of 32 bits written signed or unsigned. nullopt for anything else.
 std::optional<ExposureProgram> ParseProgram(std::string_view answer);
 
 }  // namespace qzho

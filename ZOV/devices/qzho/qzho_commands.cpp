@@ -152,7 +152,9 @@ std::int32_t QzhoComTest(const char* text, std::int32_t typeId, std::uint32_t* e
 }
 
 double QzhoPCMess(std::int32_t value, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  const std::optional<std::string> data =
-      qzho::Query(command::kPCMess, std::to_string(value), Caller(typeId, err, rec));
-  return data ? plat::ParseDouble(data->c_str()) : kFailedMeasurement;
+  const Caller caller(typeId, err, rec);
+  const std::optional<std::string> data = qzho::Query(command::kPCMess, std::to_string(value), caller);
+  if (!data) return kFailedMeasurement;
+  if (data->find_first_not_of(' ') == std::string::npos) return 0.0;  // no measurement
+  return qzlink::OrBadData(qzlink::WholeReal(*data), *data, caller).value_or(kFailedMeasurement);
 }

@@ -37,13 +37,14 @@ std::int32_t QzhoEpromChk(char* buffer, std::int32_t size, std::int32_t typeId, 
     return 0;
   }
   const std::optional<std::string> data = qzho::Query(command::kEpromChk, {}, caller);
-  if (data) CopyOut(*data, buffer, static_cast<std::size_t>(size));
+  if (data && qzlink::PrintableOrBadData(*data, caller)) CopyOut(*data, buffer, static_cast<std::size_t>(size));
   return qzho::ResultOfFlag(caller);
 }
 
 std::int32_t QzhoPCRecall(char* buffer, std::int32_t typeId, std::uint32_t* err, ErrorRecord* rec) {
-  const std::optional<std::string> data = qzho::Query(command::kPCRecall, {}, Caller(typeId, err, rec));
-  if (data && buffer != nullptr) CopyOut(*data, buffer, kQzhoRecallBytes);
+  const Caller caller(typeId, err, rec);
+  const std::optional<std::string> data = qzho::Query(command::kPCRecall, {}, caller);
+  if (data && qzlink::PrintableOrBadData(*data, caller) && buffer != nullptr) CopyOut(*data, buffer, kQzhoRecallBytes);
   return 1;
 }
 
@@ -85,11 +86,8 @@ std::int32_t QzhoPCRecall2(char* name, char* field, std::int32_t* n1, std::int32
   const Caller caller(typeId, err, rec);
   const std::optional<std::string> data = qzho::Query(command::kPCRecall, {}, caller);
   if (!data) return 0;
-  const std::optional<qzho::ExposureProgram> read = qzho::ParseProgram(*data);
-  if (!read) {
-    caller.Fail(qz::kClassPort, qz::kErrBadData, data->c_str());
-    return 0;
-  }
+  const std::optional<qzho::ExposureProgram> read = qzlink::OrBadData(qzho::ParseProgram(*data), *data, caller);
+  if (!read) return 0;
   const qzho::ExposureProgram& program = *read;
   if (name != nullptr) CopyOut(program.name, name, qzho::kProgramNameWidth + 1);
   if (field != nullptr) CopyOut(program.field, field, qzho::kProgramFieldWidth + 1);

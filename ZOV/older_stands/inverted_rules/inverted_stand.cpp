@@ -33,16 +33,6 @@ std::int32_t ChangeFlag(std::string_view word, std::size_t character) {
 
 }  // namespace
 
-double FirmwareVersion(std::string_view data) {
-  if (data.size() < 2) return 0.0;
-  std::string_view digits = data.substr(1);
-  while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
-  double version = 0.0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), version);
-  // from_chars also reads "inf" and "nan", which are no version.
-  return error == std::errc() && std::isfinite(version) ? version : 0.0;
-}
-
 void CopyOut(std::string_view text, char* buffer, std::int32_t size) {
   if (buffer == nullptr || size <= 0) return;
   const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size) - 1);
@@ -71,9 +61,12 @@ std::int32_t InvertedStand::Open(const char* component, const Caller& caller) {
   };
   const bool first = qzolder::FirstOpenOnPrivatePort(link());
   if (first && !PerUnitAlways()) {
-    std::string version;
-    if (link().Send(older::stand::kFirmwareVersion, nullptr, &version, caller) < 0) return fail();
-    perUnit_ = FirmwareVersion(version) >= kPerUnitFirmware;
+    std::string data;
+    if (link().Send(older::stand::kFirmwareVersion, nullptr, &data, caller) < 0) return fail();
+    // A version that cannot be read chooses no command set.
+    const std::optional<double> version = qzlink::OrBadData(qzolder::ParseFirmwareVersion(data), data, caller);
+    if (!version) return fail();
+    perUnit_ = *version >= kPerUnitFirmware;
   }
   if (Present(name, caller) == 0) return fail();
   if (first) {
@@ -147,6 +140,7 @@ std::int32_t InvertedStand::AnswersOne(std::string_view code, const Caller& call
 std::int32_t InvertedStand::StagePresent(const Caller& caller) {
   std::string identity;
   if (link().Send(qzcmd::stage_controller::kIdentity, nullptr, &identity, caller) < 0) return 0;
+  if (!qzlink::PrintableOrBadData(identity, caller)) return 0;
   return identity == "QZVUD" ? 1 : 0;
 }
 
@@ -199,12 +193,15 @@ std::int32_t InvertedStand::SetAckMode(std::int32_t mode, const Caller& caller) 
 bool InvertedStand::PollUnits(std::initializer_list<Own> own, bool keepOthers, bool takePending,
                               const Caller& caller) {
   for (const Own& o : own) Put(o.flag, 0);
-  std::string news;
-  if (link().Send(older::stand::kUnitChangeNews, nullptr, &news, caller) < 0) return false;
+  const std::optional<std::string> news =
+      qzolder::AskWord(link(), older::stand::kUnitChangeNews, qzolder::kUnitChangeNews, caller);
+  if (!news) return false;
   std::array<std::int32_t, qzolder::PendingChanges::kPositions> flags{};
-  if (qzolder::CharacterIs(news, 1, '1')) {
-    std::string word;
-    if (link().Send(older::stand::kUnitChangeWord, nullptr, &word, caller) < 0) return false;
+  if (*news == "1") {
+    const std::optional<std::string> read =
+        qzolder::AskWord(link(), older::stand::kUnitChangeWord, qzolder::kUnitChangeWord, caller);
+    if (!read) return false;
+    const std::string& word = *read;
     std::string others = word.substr(0, std::min(word.size(), qzolder::PendingChanges::kPositions));
     for (const Own& o : own) {
       flags[o.character - 1] = ChangeFlag(word, o.character);
@@ -255,15 +252,12 @@ std::int32_t InvertedStand::StandSettings(const Caller& caller) {
   auto hold = link().Hold();
   std::int32_t halves[2] = {};
   for (std::size_t i = 0; i < 2; ++i) {
+    const char* key = i == 0 ? "500" : "501";
     std::string data;
-    if (!ReadRecord(i == 0 ? "500" : "501", &data, caller)) return -1;
-    // The record's switch is "0" or "1": any other byte is a garbled reply.
-    const std::optional<char> digit = qzlink::CharAt(data, 4);
-    if (!digit || (*digit != '0' && *digit != '1')) {
-      caller.Fail(qz::kClassPort, qz::kErrBadData, data.c_str());
-      return -1;
-    }
-    halves[i] = *digit == '0' ? 1 : 2;
+    if (!ReadRecord(key, &data, caller)) return -1;
+    const std::optional<std::int32_t> on = qzlink::OrBadData(qzolder::ParseSwitchRecord(data, key), data, caller);
+    if (!on) return -1;
+    halves[i] = *on + 1;
   }
   return (halves[0] - 1) * 2 + halves[1];
 }
@@ -321,14 +315,15 @@ std::int32_t InvertedStand::FocusChanges(std::int32_t* position, std::int32_t* u
   auto hold = link().Hold();
   for (std::int32_t* out : {upper, lower, step}) Put(out, 0);
   if (!PollUnits({{kFocusCharacter, position}}, perUnitSet(), true, caller)) return 0;
-  std::string word;
-  if (link().Send(older::stand::kChangeWord, nullptr, &word, caller) < 0) {
+  const std::optional<std::string> word =
+      qzolder::AskWord(link(), older::stand::kChangeWord, qzolder::kChangeWord, caller);
+  if (!word) {
     Put(position, 0);
     return 0;
   }
-  if (qzolder::CharacterIs(word, 2, '1')) Put(upper, 1);
-  if (qzolder::CharacterIs(word, 3, '1')) Put(lower, 1);
-  if (qzolder::CharacterIs(word, 6, '1')) Put(step, 1);
+  if (qzolder::CharacterIs(*word, 2, '1')) Put(upper, 1);
+  if (qzolder::CharacterIs(*word, 3, '1')) Put(lower, 1);
+  if (qzolder::CharacterIs(*word, 6, '1')) Put(step, 1);
   return 1;
 }
 
@@ -342,9 +337,11 @@ std::int32_t InvertedStand::StopFocus(const Caller& caller) {
 }
 
 std::int32_t InvertedStand::FocusMoving(const Caller& caller) {
-  std::string word;
-  if (link().Send(older::focus::kState, nullptr, &word, caller) < 0 || word.empty()) return -1;
-  return qzolder::CharacterIs(word, 8, '1') ? 1 : 0;
+  std::string data;
+  if (link().Send(older::focus::kState, nullptr, &data, caller) < 0 || data.empty()) return -1;
+  const std::optional<std::string> word = qzlink::OrBadData(qzolder::ParseWord(data, qzolder::kFocusState), data, caller);
+  if (!word) return -1;
+  return qzolder::CharacterIs(*word, 8, '1') ? 1 : 0;
 }
 
 std::int32_t InvertedStand::SetThreshold(bool upper, std::int32_t value, const Caller& caller) {

@@ -45,10 +45,6 @@ enum UnitCharacter : std::size_t {
 // turret id 2 positions 8..14; 0 for a turret id or position out of range.
 std::int32_t ObjectiveRecord(std::int32_t turretId, std::int32_t position);
 
-// The firmware version of a "50025" answer (its data from the second
-// character on); 0 when it holds no finite number.
-double FirmwareVersion(std::string_view data);
-
 // The 27 filter-cube designations (index 0: no cube), four characters
 // each, blank-padded; read from the kit's designation file
 // (kCubeFileName below the kit root, section [FilterCubes], keys Cube0 ..
@@ -172,10 +168,9 @@ class InvertedStand {
   std::optional<std::int32_t> Number(std::string_view code, const Caller& caller, const char* params = nullptr);
   // A command without an answer: 1 sent, -1 failed.
   std::int32_t Command(std::string_view code, std::int32_t value, const Caller& caller);
-  // A settings record's reply: the data from its third character on split
-  // at blanks, the first part the record's number, then `count` numbers.
-  // false with 1/523 and the data when it does not fit.
-  static bool RecordValues(const std::string& data, std::int32_t number, std::int32_t* values, std::size_t count,
+  // A settings record's reply read whole: its key, then `count` numbers.
+  // false with 1/523 and the data when it is anything else.
+  static bool RecordValues(const std::string& key, const std::string& data, std::int32_t* values, std::size_t count,
                            const Caller& caller);
   // "50037" + key; false when the exchange failed.
   bool ReadRecord(const std::string& key, std::string* data, const Caller& caller);

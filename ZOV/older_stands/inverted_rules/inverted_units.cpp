@@ -21,7 +21,6 @@ constexpr std::int32_t kCubePositions = 4;
 constexpr std::int32_t kIcPositions = 4;
 constexpr std::int32_t kMinNameBuffer = 5;
 constexpr std::size_t kDesignationLength = 4;
-constexpr std::size_t kCubeIndexOffset = 4;  // "67p " in front of the index
 constexpr std::int32_t kRootRoom = 1024;
 
 bool InRange(std::int32_t value, std::int32_t min, std::int32_t max) { return value >= min && value <= max; }
@@ -78,27 +77,24 @@ bool InvertedStand::ReadRecord(const std::string& key, std::string* data, const 
   return link().Send(older::stand::kReadRecord, key.c_str(), data, caller) >= 0;
 }
 
-bool InvertedStand::RecordValues(const std::string& data, std::int32_t number, std::int32_t* values,
+bool InvertedStand::RecordValues(const std::string& key, const std::string& data, std::int32_t* values,
                                  std::size_t count, const Caller& caller) {
-  const std::vector<std::string_view> parts = qzlink::Fields(data.size() > 2 ? std::string_view(data).substr(2) : "");
-  bool fits = parts.size() >= count + 1 && parts[0] == std::to_string(number);
-  for (std::size_t i = 0; fits && i < count; ++i) {
-    const std::optional<std::int32_t> value = qzlink::FieldNumber(std::string_view(data).substr(2), i + 1);
-    if (!value) fits = false;
-    else values[i] = *value;
-  }
-  if (!fits) caller.Fail(qz::kClassPort, qz::kErrBadData, data.c_str());
-  return fits;
+  const std::optional<std::vector<std::int32_t>> read =
+      qzlink::OrBadData(qzolder::ParseRecord(data, key, count), data, caller);
+  if (!read) return false;
+  std::copy(read->begin(), read->end(), values);
+  return true;
 }
 
 std::int32_t InvertedStand::ObjectiveSettings(std::int32_t turretId, std::int32_t position,
                                               std::int32_t* const values[9], const Caller& caller) {
   const std::int32_t record = ObjectiveRecord(turretId, position);
   if (record == 0) return 0;
+  const std::string key = "63" + std::to_string(record);
   std::string data;
-  if (!ReadRecord("63" + std::to_string(record), &data, caller)) return 0;
+  if (!ReadRecord(key, &data, caller)) return 0;
   std::int32_t read[kObjectiveValues] = {};
-  if (!RecordValues(data, record, read, kObjectiveValues, caller)) return 0;
+  if (!RecordValues(key, data, read, kObjectiveValues, caller)) return 0;
   for (std::int32_t i = 0; i < kObjectiveValues; ++i) Put(values[i], read[i]);
   return 1;
 }
@@ -206,12 +202,11 @@ std::optional<std::int32_t> InvertedStand::CubeRecord(std::int32_t position, std
     caller.Fail(qz::kClassConfig, qz::kErrBadParameter);
     return std::nullopt;
   }
+  const std::string key = "67" + std::to_string(position);
   std::string data;
-  if (!ReadRecord("67" + std::to_string(position), &data, caller)) return std::nullopt;
-  const std::optional<std::int32_t> index =
-      data.size() > kCubeIndexOffset ? qzlink::LeadingNumber(std::string_view(data).substr(kCubeIndexOffset))
-                                     : std::nullopt;
-  if (!index) caller.Fail(qz::kClassPort, qz::kErrBadData, data.c_str());
+  if (!ReadRecord(key, &data, caller)) return std::nullopt;
+  std::int32_t index = 0;
+  if (!RecordValues(key, data, &index, 1, caller)) return std::nullopt;
   return index;
 }
 
@@ -257,10 +252,11 @@ std::int32_t InvertedStand::IcTurretChanges(std::int32_t* changed, const Caller&
 
 std::int32_t InvertedStand::IcTurretSettings(std::int32_t position, std::int32_t* value, const Caller& caller) {
   if (!InRange(position, 1, kIcPositions)) return 0;
+  const std::string key = "66" + std::to_string(position);
   std::string data;
-  if (!ReadRecord("66" + std::to_string(position), &data, caller)) return 0;
+  if (!ReadRecord(key, &data, caller)) return 0;
   std::int32_t read = 0;
-  if (!RecordValues(data, position, &read, 1, caller)) return 0;
+  if (!RecordValues(key, data, &read, 1, caller)) return 0;
   Put(value, read);
   return 1;
 }

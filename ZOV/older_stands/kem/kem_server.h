@@ -19,7 +19,7 @@ enum ChangeCharacter : std::size_t {
   kLampChanged = 5,
   kStepWidthChanged = 6,
 };
-inline constexpr std::size_t kChangeWordLength = 6;
+inline constexpr std::size_t kChangeWordLength = qzolder::kChangeWord.length;
 
 // The change flag a program's own setting gives.
 inline constexpr std::int32_t kSetByProgram = 2;

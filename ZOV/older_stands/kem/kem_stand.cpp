@@ -20,16 +20,17 @@ KemState& State() {
 }
 
 bool ReadChangeWord(const qzlink::Caller& caller) {
-  std::string word;
-  if (Link().Send(stand::kChangeWord, nullptr, &word, caller) < 0) return false;
-  State().changes.Note(word, kChangeWordLength);
+  const std::optional<std::string> word = qzolder::AskWord(Link(), stand::kChangeWord, qzolder::kChangeWord, caller);
+  if (!word) return false;
+  State().changes.Note(*word, kChangeWordLength);
   return true;
 }
 
 std::int32_t ReadTurretId(const qzlink::Caller& caller) {
   std::string data;
   if (Link().Send(stand::kNosepiecePosition, nullptr, &data, caller) < 0) return -1;
-  if (qzolder::CharacterIs(data, 1, ' ')) return 0;  // no nosepiece
+  if (!qzlink::OrBadData(qzolder::ParseNosepiecePosition(data), data, caller)) return -1;
+  if (data.find_first_not_of(' ') == std::string::npos) return 0;  // blanks: no nosepiece
   if (Link().Send(stand::kNosepieceId, nullptr, &data, caller) < 0) return -1;
   return qzlink::NumberOrEmpty(data, 0, caller).value_or(-1);
 }

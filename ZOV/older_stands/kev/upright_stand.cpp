@@ -122,8 +122,11 @@ std::int32_t UprightStand::SetTurretMode(std::int32_t mode, const Caller& caller
 std::int32_t UprightStand::MaxHoles(const Caller& caller) {
   std::string data;
   if (link().Send(older::nosepiece::kState, nullptr, &data, caller) < 0 || data.empty()) return -1;
-  if (qzolder::CharacterIs(data, 3, '6')) return 6;
-  if (qzolder::CharacterIs(data, 3, '7')) return 7;
+  const std::optional<std::string> state =
+      qzlink::OrBadData(qzolder::ParseWord(data, qzolder::kNosepieceState), data, caller);
+  if (!state) return -1;
+  if (qzolder::CharacterIs(*state, 3, '6')) return 6;
+  if (qzolder::CharacterIs(*state, 3, '7')) return 7;
   return 0;
 }
 
@@ -179,10 +182,10 @@ std::int32_t UprightStand::FluoChanges(std::int32_t* filterBlock, std::int32_t* 
   }
   std::int32_t flags[2] = {};
   if (filterPositions_ == kEightPositions) {
-    std::string word;
-    if (link().Send(older::stand::kFluorescence8ChangeWord, nullptr, &word, caller) < 0) return 0;
-    const std::optional<char> c = qzlink::CharAt(word, 2);
-    if (c && *c != '0') flags[0] = flags[1] = 2;
+    const std::optional<std::string> word =
+        qzolder::AskWord(link(), older::stand::kFluorescence8ChangeWord, qzolder::kFluorescence8Word, caller);
+    if (!word) return 0;
+    if ((*word)[2] != '0') flags[0] = flags[1] = 2;
   }
   const std::int32_t keptBlock = pending_.Take(qzinv::kFilterBlockCharacter);
   const std::int32_t keptShutter = pending_.Take(qzinv::kShutterCharacter);
@@ -235,17 +238,11 @@ std::optional<std::string> UprightStand::StandName(std::int32_t entry, std::int3
   const std::string number = std::to_string(entry - 1);
   std::string data;
   if (link().Send(older::stand::kFilterName, number.c_str(), &data, caller) < 0) return std::nullopt;
-  if (data.size() <= number.size()) {
-    caller.Fail(qz::kClassPort, qz::kErrBadData, data.c_str());
-    return std::nullopt;
-  }
-  const std::string rest = data.substr(number.size());
-  qzinv::Put(type, rest.back() == '1' ? 1 : 0);
-  std::string name;
-  for (char c : rest.substr(0, std::min(rest.size() - 1, kStandNameLength))) {
-    if (c != ' ') name += c;
-  }
-  return name;
+  const std::optional<qzolder::StandFilterName> read =
+      qzlink::OrBadData(qzolder::ParseStandFilterName(data, entry), data, caller);
+  if (!read) return std::nullopt;
+  qzinv::Put(type, read->type);
+  return read->name;
 }
 
 std::int32_t UprightStand::FilterName(std::int32_t entry, char* buffer, std::int32_t length, std::int32_t* type,
@@ -294,9 +291,10 @@ std::int32_t UprightStand::Aperture(const Caller& caller) { return Position(olde
 
 std::int32_t UprightStand::SetAperture(std::int32_t position, const Caller& caller) {
   auto hold = link().Hold();
-  std::string state;
-  if (link().Send(older::aperture::kState, nullptr, &state, caller) < 0) return -1;
-  if (qzolder::CharacterIs(state, 4, '1')) {
+  const std::optional<std::string> state =
+      qzolder::AskWord(link(), older::aperture::kState, qzolder::kApertureState, caller);
+  if (!state) return -1;
+  if (qzolder::CharacterIs(*state, 4, '1')) {
     caller.Fail(qz::kClassStand, qz::kErrPhaseRing);
     return -1;
   }
@@ -306,7 +304,8 @@ std::int32_t UprightStand::SetAperture(std::int32_t position, const Caller& call
 std::int32_t UprightStand::TopLens(const Caller& caller) {
   std::string data;
   if (link().Send(older::field_diaphragm::kTopLens, nullptr, &data, caller) < 0) return -1;
-  const std::optional<std::int32_t> value = qzlink::LeadingNumber(data);
+  const std::optional<std::int32_t> value = qzlink::RequiredNumber(data, caller);
+  if (!value) return -1;
   if (value == 1) return 1;
   if (value == 0) return 2;
   caller.Fail(qz::kClassConfig, qz::kErrUnexpectedResult);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ZOV/stand_link/stand_codec.h"
+#include "ZOV/stand_link/testing/byte_changes.h"
 
 namespace {
 
@@ -155,6 +156,53 @@ TEST(StandCodecTest, FieldsOfShortRepliesAreNotSet) {
   EXPECT_EQ(qzlink::CharAt(" 1", 1), '1');
   EXPECT_EQ(qzlink::CharAt(" 1", 2), std::nullopt);
   EXPECT_EQ(qzlink::Fields("  a b  c "), (std::vector<std::string_view>{"a", "b", "c"}));
+}
+
+// A reply is taken whole or not at all: printable, exactly its fields,
+// each field what belongs there.
+TEST(StandCodecTest, AReplyIsTakenWholeFieldByField) {
+  static constexpr std::string_view kPhases[] = {"--", "PH0", "PH1"};
+  const qzlink::WholeReply record(" 1 3 2 PH1", 4);
+  ASSERT_TRUE(record);
+  EXPECT_TRUE(record.Echo(0, 1) && record.Echo(1, 3) && record.Echo(2, 2));
+  EXPECT_FALSE(record.Echo(1, 4));
+  EXPECT_EQ(record.Code(3, kPhases), 2u);
+  EXPECT_EQ(record.Text(3, 3), "PH1");
+  EXPECT_EQ(record.Text(3, 2), std::nullopt);
+  EXPECT_EQ(record.Number(3), std::nullopt);
+  EXPECT_EQ(record.Field(4), std::nullopt);
+  EXPECT_EQ(qzlink::WholeReply(" 1 3 2 PH9", 4).Code(3, kPhases), std::nullopt);
+  EXPECT_EQ(qzlink::WholeReply(" 2 H", 2).Letter(1, "-HAB"), 1u);
+  EXPECT_EQ(qzlink::WholeReply(" 2 HA", 2).Letter(1, "-HAB"), std::nullopt);
+  EXPECT_TRUE(qzlink::WholeReply("631 5", 2).EchoText(0, "631"));
+  EXPECT_FALSE(qzlink::WholeReply("63 1 5", 2).EchoText(0, "631"));
+  // Not whole: no field at all.
+  for (const auto& [data, fields] : {std::pair<std::string, std::size_t>{" 1 3 2", 4}, {" 1 3 2 PH1 7", 4},
+                                     {" 1 3\xb2 PH1", 4}, {"", qzlink::WholeReply::kAnyFields},
+                                     {"   ", qzlink::WholeReply::kAnyFields}, {" 1\t2", 2}}) {
+    const qzlink::WholeReply reply(data, fields);
+    EXPECT_FALSE(reply) << data;
+    EXPECT_EQ(reply.size(), 0u);
+    EXPECT_EQ(reply.Field(0), std::nullopt);
+  }
+  EXPECT_EQ(qzlink::WholeReply(" A B C", qzlink::WholeReply::kAnyFields).size(), 3u);
+}
+
+TEST(StandCodecTest, AWholeNumberIsTheReplysOneField) {
+  EXPECT_EQ(qzlink::WholeNumber(" 400000"), 400000);
+  EXPECT_EQ(qzlink::WholeNumber("-12 "), -12);
+  for (const char* data : {" 12 7", " 1 2", "", " ", " 12x", " 1\xb2", " 3000000000"}) {
+    EXPECT_EQ(qzlink::WholeNumber(data), std::nullopt) << data;
+  }
+  EXPECT_EQ(qzlink::WholeNumberOr("  ", -1), -1);
+  EXPECT_EQ(qzlink::WholeNumberOr(" 5", -1), 5);
+  EXPECT_EQ(qzlink::WholeNumberOr(" 5 5", -1), std::nullopt);
+  EXPECT_GT(qzlinktest::ExpectWholeOrNothing(" 1250", qzlink::WholeNumber), 10u);
+  EXPECT_TRUE(qzlink::IsWord("000010001", 9, "01"));
+  EXPECT_FALSE(qzlink::IsWord("00001000", 9, "01"));
+  EXPECT_FALSE(qzlink::IsWord("0000100010", 9, "01"));
+  EXPECT_FALSE(qzlink::IsWord("00001000 ", 9, "01"));
+  EXPECT_FALSE(qzlink::IsWord("0000\xb1" "0001", 9, "01"));
 }
 
 TEST(StandCodecTest, DeviceTagsKnowTheirIdentityAndBaudSwitch) {

@@ -412,6 +412,9 @@ TEST_F(StandLinkTest, IdentificationOutcomes) {
       {"another stand", "QZKEV2", {0}, "70001 REVAR2 70 71\r", 1, 0, 515,
        "Device QZKEV2 expected, but REVAR2 (a stand of the current generation, master unit 70) found.",
        {"  ", "70001"}, {9600}},
+      // A garbled identity names no device, not even another one.
+      {"a garbled identity", "QZKEV2", {0}, "70001 QZ\xcb" "EV2 70 71\r", 1, 0, 523,
+       "Erroneous data received:  QZ<0xCB>EV2 70 71", {"  ", "70001"}, {9600}},
       {"download link", "QZKEV2", {0}, "", qzlink::kDownloadModule, 1, 0, "", {"  ", "70022 192 0"}, {9600, 19200}},
       {"lower-case QZGYK", "QZGYK", {0}, "", 1, 1, 0, "", {"  ", "20001", "20022 192 0"}, {9600, 19200}},
   };

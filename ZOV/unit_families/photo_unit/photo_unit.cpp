@@ -55,6 +55,12 @@ bool PhotoUnit::Answered(std::string_view code, const std::string& params, std::
   return link_.Send(code, params.c_str(), data, caller) >= 0;
 }
 
+std::int32_t PhotoUnit::Echoed(std::string_view code, const std::string& params, const Caller& caller) {
+  std::string data;
+  if (!Answered(code, params, &data, caller)) return 0;
+  return qzlink::WholeOrBadData(data == params, data, caller) ? 1 : 0;
+}
+
 std::int32_t PhotoUnit::Set(const RangeSetting& setting, std::int32_t value, const Caller& caller) {
   if (!InRange(value, setting.min, setting.max)) return Refuse(caller);
   return Acknowledged(setting.code, Digits(value), caller);
@@ -75,8 +81,7 @@ std::int32_t PhotoUnit::SetText(const TextSetting& setting, const char* text, co
 
 std::int32_t PhotoUnit::Wind(std::int32_t mode, const Caller& caller) {
   if (!InRange(mode, 0, kLastWindMode)) return Refuse(caller);
-  std::string data;
-  return Answered(command::kWind, Digits(mode), &data, caller) ? 1 : 0;
+  return Echoed(command::kWind, Digits(mode), caller);
 }
 
 std::int32_t PhotoUnit::TimeStat(const Caller& caller) {
@@ -88,8 +93,7 @@ std::int32_t PhotoUnit::TimeStat(const Caller& caller) {
 std::int32_t PhotoUnit::PosPrism(std::int32_t position, const Caller& caller) {
   static constexpr const char* kPrismLetters[] = {"0", "S", "C"};
   if (!InRange(position, 1, 3)) return Refuse(caller);
-  std::string data;
-  return Answered(command::kPosPrism, kPrismLetters[position - 1], &data, caller) ? 1 : 0;
+  return Echoed(command::kPosPrism, kPrismLetters[position - 1], caller);
 }
 
 std::int32_t PhotoUnit::PosShutter(std::int32_t position, std::int32_t value, const Caller& caller) {
@@ -101,13 +105,12 @@ std::int32_t PhotoUnit::PosShutter(std::int32_t position, std::int32_t value, co
   if (position == kShutterWithValue) params += Digits(value);
   std::string data;
   if (!Answered(command::kPosShutter, params, &data, caller)) return kQueryFailed;
-  return qzlink::NumberOrBadData(NumberAfterFirst(data), data, caller).value_or(kQueryFailed);
+  return qzlink::NumberOrBadData(EchoedNumber(data, params.front()), data, caller).value_or(kQueryFailed);
 }
 
 std::int32_t PhotoUnit::SetLED(std::int32_t led, std::int32_t brightness, const Caller& caller) {
   if (!InRange(led, 0, kLastLed) || !InRange(brightness, 0, kMaxBrightness)) return Refuse(caller);
-  std::string data;
-  return Answered(command::kSetLED, Digits(led) + Digits(brightness), &data, caller) ? 1 : 0;
+  return Echoed(command::kSetLED, Digits(led) + Digits(brightness), caller);
 }
 
 std::int32_t PhotoUnit::Baudrate(std::int32_t hundreds, const Caller& caller) {
@@ -118,10 +121,7 @@ std::int32_t PhotoUnit::Baudrate(std::int32_t hundreds, const Caller& caller) {
 std::int32_t PhotoUnit::AlignSpot(std::int32_t* x, std::int32_t* y, const Caller& caller) {
   std::string data;
   std::optional<SpotPosition> spot;
-  if (Answered(command::kAlignSpot, {}, &data, caller)) {
-    spot = ParseSpotPosition(data);
-    if (!spot) caller.Fail(qz::kClassPort, qz::kErrBadData, data.c_str());
-  }
+  if (Answered(command::kAlignSpot, {}, &data, caller)) spot = qzlink::OrBadData(ParseSpotPosition(data), data, caller);
   if (x != nullptr) *x = spot ? spot->x : 0;
   if (y != nullptr) *y = spot ? spot->y : 0;
   return caller.Failed() ? 0 : 1;
@@ -129,8 +129,7 @@ std::int32_t PhotoUnit::AlignSpot(std::int32_t* x, std::int32_t* y, const Caller
 
 std::int32_t PhotoUnit::SysStore(std::int32_t axis, std::int32_t value, const Caller& caller) {
   if (!IsAxis(axis) || !InRange(value, -kSystemValueLimit, kSystemValueLimit)) return Refuse(caller);
-  std::string data;
-  return Answered(command::kSysStore, std::string(1, static_cast<char>(axis)) + Digits(value), &data, caller) ? 1 : 0;
+  return Echoed(command::kSysStore, std::string(1, static_cast<char>(axis)) + Digits(value), caller);
 }
 
 std::int32_t PhotoUnit::SysRecall(std::int32_t axis, const Caller& caller) {
@@ -140,7 +139,7 @@ std::int32_t PhotoUnit::SysRecall(std::int32_t axis, const Caller& caller) {
   }
   std::string data;
   if (!Answered(command::kSysRecall, std::string(1, static_cast<char>(axis)), &data, caller)) return kSysRecallFailed;
-  return qzlink::NumberOrBadData(NumberAfterFirst(data), data, caller).value_or(kSysRecallFailed);
+  return qzlink::NumberOrBadData(EchoedNumber(data, static_cast<char>(axis)), data, caller).value_or(kSysRecallFailed);
 }
 
 double PhotoUnit::DefSens(std::int32_t kind, double value, const Caller& caller) {
@@ -150,14 +149,15 @@ double PhotoUnit::DefSens(std::int32_t kind, double value, const Caller& caller)
       Refuse(caller);
       return kSensitivityFailed;
     }
-    return Answered(command::kDefSens, SensitivityParameter(value), &data, caller) ? value : kSensitivityFailed;
+    return Echoed(command::kDefSens, SensitivityParameter(value), caller) == 1 ? value : kSensitivityFailed;
   }
   if (kind != 2 && kind != 3) {
     Refuse(caller);
     return kSensitivityFailed;
   }
-  if (!Answered(command::kDefSens, Digits(kind), &data, caller)) return kSensitivityFailed;
-  return LeadingReal(std::string_view(data).substr(data.empty() ? 0 : 1)).value_or(0.0);
+  const std::string asked = Digits(kind);
+  if (!Answered(command::kDefSens, asked, &data, caller)) return kSensitivityFailed;
+  return qzlink::OrBadData(EchoedReal(data, asked.front()), data, caller).value_or(kSensitivityFailed);
 }
 
 std::int32_t PhotoUnit::ComTest(const char* text, const Caller& caller) {
@@ -171,7 +171,7 @@ std::int32_t PhotoUnit::ComTest(const char* text, const Caller& caller) {
 std::int32_t PhotoUnit::EpromChk(char* buffer, std::int32_t size, const Caller& caller) {
   if (buffer == nullptr || size < 1) return Refuse(caller);
   std::string data;
-  if (!Answered(command::kEpromChk, {}, &data, caller)) return 0;
+  if (!Answered(command::kEpromChk, {}, &data, caller) || !qzlink::PrintableOrBadData(data, caller)) return 0;
   plat::CopyText(buffer, size, data);
   return 1;
 }
@@ -179,7 +179,7 @@ std::int32_t PhotoUnit::EpromChk(char* buffer, std::int32_t size, const Caller& 
 std::int32_t PhotoUnit::EpromSens(char* buffer, std::int32_t size, const Caller& caller) {
   if (buffer == nullptr || size < kMinSensorBuffer) return Refuse(caller);
   std::string data;
-  if (!Answered(command::kEpromSens, {}, &data, caller)) return 0;
+  if (!Answered(command::kEpromSens, {}, &data, caller) || !qzlink::PrintableOrBadData(data, caller)) return 0;
   plat::CopyText(buffer, size, data);
   return 1;
 }

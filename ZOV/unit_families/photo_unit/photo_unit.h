@@ -116,15 +116,16 @@ class PhotoUnit {
   // fails. Nothing is sent when a block would not fit on a command line.
   std::int32_t PCStore(const char* name, const char* field, std::span<const std::int32_t> numbers,
                        const Caller& caller);
-  // Name (33 bytes) and field (9 bytes) buffers and 26 number outputs; what
-  // the answers have is filled in, also when the second exchange fails.
+  // Name (33 bytes) and field (9 bytes) buffers and 26 number outputs,
+  // filled from both answers once both were read whole; nothing is filled
+  // when either fails.
   std::int32_t PCRecall(char* name, char* field, std::span<std::int32_t* const> numbers, const Caller& caller);
   // Slot 0 to 34, value 0 to 7, sensitivity 0 to 40, a film name of at
   // most 20 characters.
   std::int32_t FilmStore(std::int32_t slot, std::int32_t value, std::int32_t sensitivity, const char* name,
                          const Caller& caller);
-  // Slot 0 to 34; value, sensitivity and name (a buffer of 21 bytes) get
-  // what the answer has of them. An answer for another slot: error 3/16.
+  // Slot 0 to 34; value, sensitivity and name (a buffer of 21 bytes) from
+  // the answer read whole; another slot's answer or one not whole: 1/523.
   std::int32_t FilmRecall(std::int32_t slot, std::int32_t* value, std::int32_t* sensitivity, char* name,
                           const Caller& caller);
 
@@ -136,6 +137,9 @@ class PhotoUnit {
   std::int32_t Acknowledged(std::string_view code, const std::string& params, const Caller& caller);
   // Sends a command and takes its answer's data: false when it failed.
   bool Answered(std::string_view code, const std::string& params, std::string* data, const Caller& caller);
+  // Sends a command that the unit answers with its parameters: 1, or 0
+  // when the exchange failed or (1/523) the answer is another.
+  std::int32_t Echoed(std::string_view code, const std::string& params, const Caller& caller);
   // Error 3/17: result 0.
   std::int32_t Refuse(const Caller& caller);
 

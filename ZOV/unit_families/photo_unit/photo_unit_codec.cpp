@@ -21,13 +21,6 @@ constexpr std::size_t kNameStart = 2;
 constexpr std::size_t kFieldStart = kNameStart + kProgramNameLength + 1;
 constexpr std::size_t kNumbersStart = kFieldStart + kProgramFieldLength + 1;
 
-// What text has from pos on, at most length characters; empty past its end.
-std::string_view Part(std::string_view text, std::size_t pos,
-                      std::size_t length = std::string_view::npos) {
-  if (pos >= text.size()) return {};
-  return text.substr(pos, length);
-}
-
 }  // namespace
 
 std::string Digits(std::int64_t value) { return std::to_string(value); }
@@ -47,16 +40,6 @@ std::string SensitivityParameter(double value) {
   return "1" + std::string(digits, end);
 }
 
-std::optional<double> LeadingReal(std::string_view text) {
-  const std::size_t start = std::min(text.find_first_not_of(' '), text.size());
-  double value = 0.0;
-  const char* begin = text.data() + start;
-  const auto [stop, error] = std::from_chars(begin, text.data() + text.size(), value);
-  // from_chars also reads "inf" and "nan", which are no number here.
-  if (error != std::errc() || stop == begin || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 std::string ProgramFirstBlock(std::string_view name, std::string_view field, std::int32_t first,
                               std::int32_t second) {
   return "0 " + FixedWidth(name, kProgramNameLength) + " " + FixedWidth(field, kProgramFieldLength) + " " +
@@ -73,15 +56,26 @@ std::string ProgramRecallParameter(std::int32_t block) {
   return std::string(kRecallParameterLength, block == 0 ? '0' : '1');
 }
 
-ProgramHead ParseProgramHead(std::string_view data) {
-  ProgramHead head;
-  head.name = Part(data, kNameStart, kProgramNameLength);
-  head.field = Part(data, kFieldStart, kProgramFieldLength);
-  head.numbers = ProgramNumbers(Part(data, kNumbersStart));
-  return head;
+std::optional<ProgramHead> ParseProgramHead(std::string_view data) {
+  if (!qzlink::IsPrintable(data) || data.size() <= kNumbersStart || data.substr(0, kNameStart) != "0 " ||
+      data[kFieldStart - 1] != ' ' || data[kNumbersStart - 1] != ' ') {
+    return std::nullopt;
+  }
+  std::optional<std::vector<std::int32_t>> numbers = ProgramNumbers(data.substr(kNumbersStart));
+  if (!numbers || numbers->size() != kFirstBlockNumbers) return std::nullopt;
+  return ProgramHead{std::string(data.substr(kNameStart, kProgramNameLength)),
+                     std::string(data.substr(kFieldStart, kProgramFieldLength)), std::move(*numbers)};
+}
+
+std::optional<std::vector<std::int32_t>> ParseProgramRest(std::string_view data) {
+  if (data.substr(0, kNameStart) != "1 ") return std::nullopt;
+  std::optional<std::vector<std::int32_t>> numbers = ProgramNumbers(data.substr(kNameStart));
+  if (!numbers || numbers->size() != kProgramNumbers - kFirstBlockNumbers) return std::nullopt;
+  return numbers;
 }
 
 std::optional<std::vector<std::int32_t>> ProgramNumbers(std::string_view text) {
+  if (!qzlink::IsPrintable(text)) return std::nullopt;
   std::vector<std::int32_t> numbers;
   for (std::string_view word : plat::Tokens(text, " ")) {
     const std::optional<std::int32_t> number = qzlink::Leading32Bits(word);
@@ -102,34 +96,51 @@ std::string FilmRecallParameter(std::int32_t slot) {
   return parameter;
 }
 
-FilmAnswer ParseFilmAnswer(std::string_view data) {
-  FilmAnswer film;
-  std::optional<std::int32_t>* numbers[] = {&film.slot, &film.value, &film.sensitivity};
+std::optional<FilmAnswer> ParseFilmAnswer(std::string_view data, std::int32_t slot) {
+  if (!qzlink::IsPrintable(data)) return std::nullopt;
+  // Slot and sensitivity in two digits, the value in one, as they are stored.
+  static constexpr std::size_t kDigits[] = {2, 1, 2};
+  std::int32_t numbers[3] = {};
   std::size_t pos = 0;
-  for (std::optional<std::int32_t>* number : numbers) {
+  for (std::size_t i = 0; i < std::size(numbers); ++i) {
     const std::string_view word = plat::NextToken(data, pos, " ");
-    if (word.empty()) return film;
-    *number = qzlink::LeadingNumber(word);
-    if (!*number) {
-      film.badData = true;
-      return film;
-    }
+    const std::optional<std::int32_t> read = qzlink::LeadingNumber(word);
+    if (!read || word.size() != kDigits[i] || word.front() == '-' || word.front() == '+') return std::nullopt;
+    numbers[i] = *read;
   }
-  if (pos < data.size()) film.name = std::string(Part(data, pos + 1, kFilmNameLength));
-  return film;
+  // The name is what follows the sensitivity's one blank.
+  if (numbers[0] != slot || pos >= data.size() || data[pos] != ' ') return std::nullopt;
+  const std::string_view name = data.substr(pos + 1);
+  if (name.size() > kFilmNameLength) return std::nullopt;
+  return FilmAnswer{numbers[1], numbers[2], std::string(name)};
 }
 
-std::optional<std::int32_t> NumberAfterFirst(std::string_view data) { return qzlink::LeadingNumberOr(Part(data, 1), 0); }
+std::optional<std::int32_t> EchoedNumber(std::string_view data, char echo) {
+  if (data.empty() || data.front() != echo) return std::nullopt;
+  return qzlink::WholeNumberOr(data.substr(1), 0);
+}
+
+std::optional<double> EchoedReal(std::string_view data, char echo) {
+  if (data.empty() || data.front() != echo) return std::nullopt;
+  return qzlink::WholeReal(data.substr(1));
+}
 
 std::optional<std::int32_t> TimeStatus(std::string_view data) {
   constexpr std::int32_t kTimeRunning = -2;
-  if (data.find(" a") != std::string_view::npos) return kTimeRunning;
-  return qzlink::LeadingNumberOr(data, 0);
+  const qzlink::WholeReply reply(data, qzlink::WholeReply::kAnyFields);
+  if (reply.EchoText(reply.size() - 1, "a") &&
+      (reply.size() == 1 || (reply.size() == 2 && reply.Number(0)))) {
+    return kTimeRunning;
+  }
+  return qzlink::WholeNumberOr(data, 0);
 }
 
 std::optional<SpotPosition> ParseSpotPosition(std::string_view data) {
-  const std::optional<std::int32_t> x = qzlink::LeadingNumberOr(Part(data, 0, kSpotXLength), 0);
-  const std::optional<std::int32_t> y = qzlink::LeadingNumberOr(Part(data, kSpotXLength), 0);
+  if (data.size() <= kSpotXLength || data.find_first_not_of("-0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::optional<std::int32_t> x = qzlink::WholeNumber(data.substr(0, kSpotXLength));
+  const std::optional<std::int32_t> y = qzlink::WholeNumber(data.substr(kSpotXLength));
   if (!x || !y) return std::nullopt;
   return SpotPosition{*x, *y};
 }

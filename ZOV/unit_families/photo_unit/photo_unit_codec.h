@@ -1,7 +1,8 @@
 // The photo unit's (unit 11) parameter texts and answers as pure functions:
 // numbers as the unit writes them (locale-independent), the exposure
 // program's two blocks, film data, the sensitivity, and the answers that
-// carry more than one value. An answer never gives more than it has.
+// carry more than one value. Answers are read whole: one that is not what
+// its command answers gives nullopt, never a value.
 #pragma once
 
 #include <cstddef>
@@ -39,11 +40,6 @@ std::string FixedWidth(std::string_view text, std::size_t width);
 // The sensitivity parameter of kind 1: "1" and the value with three
 // decimals and at least one digit before the point ("10.050" for 0.05).
 std::string SensitivityParameter(double value);
-// The floating-point number at the start of text (blanks skipped, a point
-// as decimal separator whatever the locale); nullopt when there is none
-// (infinities and NaN are none).
-std::optional<double> LeadingReal(std::string_view text);
-
 // The exposure program's blocks (parameter texts of "11065"): block 0 the
 // name, the field and the first two numbers (unsigned), block 1 the other
 // 24 numbers.
@@ -53,17 +49,20 @@ std::string ProgramSecondBlock(std::span<const std::int32_t> numbers);
 // The parameter of "11066" that asks for block 0 or 1.
 std::string ProgramRecallParameter(std::int32_t block);
 
-// A recalled block 0: two characters, the name, a separator, the field, a
-// separator, then blank-separated numbers. Name and field are what the
-// answer has of them.
+// A recalled block 0 read whole: "0", a blank, the name (32 characters), a
+// blank, the field (8 characters), a blank, two numbers.
 struct ProgramHead {
   std::string name;
   std::string field;
-  std::optional<std::vector<std::int32_t>> numbers;  // nullopt: a word is no number
+  std::vector<std::int32_t> numbers;
+  bool operator==(const ProgramHead&) const = default;
 };
-ProgramHead ParseProgramHead(std::string_view data);
-// The blank-separated numbers; nullopt when a word is no whole number of
-// 32 bits. Numbers stored unsigned read back as the same 32 bits.
+std::optional<ProgramHead> ParseProgramHead(std::string_view data);
+// A recalled block 1 read whole: "1", a blank, 24 numbers.
+std::optional<std::vector<std::int32_t>> ParseProgramRest(std::string_view data);
+// The blank-separated numbers of a printable text; nullopt when a word is
+// no whole number of 32 bits. Numbers stored unsigned read back as the same
+// 32 bits.
 std::optional<std::vector<std::int32_t>> ProgramNumbers(std::string_view text);
 
 // Film store (" ss v aa name") and film recall (" ss" and "0" up to 28
@@ -72,31 +71,32 @@ std::string FilmStoreParameter(std::int32_t slot, std::int32_t value, std::int32
                                std::string_view name);
 std::string FilmRecallParameter(std::int32_t slot);
 
-// A recalled film: slot, value, sensitivity and name, each as far as the
-// answer goes (the name is the rest after the sensitivity's separator, cut
-// to kFilmNameLength).
+// A recalled film read whole: the slot's echo and the sensitivity in two
+// digits, the value in one, then after one blank the name (the rest, at most
+// kFilmNameLength characters, possibly empty).
 struct FilmAnswer {
-  std::optional<std::int32_t> slot;
-  std::optional<std::int32_t> value;
-  std::optional<std::int32_t> sensitivity;
-  std::optional<std::string> name;
-  bool badData = false;  // a number field held no whole number that fits
+  std::int32_t value = 0;
+  std::int32_t sensitivity = 0;
+  std::string name;
+  bool operator==(const FilmAnswer&) const = default;
 };
-FilmAnswer ParseFilmAnswer(std::string_view data);
+std::optional<FilmAnswer> ParseFilmAnswer(std::string_view data, std::int32_t slot);
 
-// The number of an answer from its second character on (0 when there is
-// nothing); nullopt when that is no whole number that fits.
-std::optional<std::int32_t> NumberAfterFirst(std::string_view data);
-// The exposure-time status: -2 when the answer holds a blank followed by
-// "a", else its number (0 when there is nothing); nullopt when it is no
-// whole number that fits.
+// An answer that repeats a character of its command (the shutter position,
+// the axis) and then gives a number: the number (0 when there is none).
+std::optional<std::int32_t> EchoedNumber(std::string_view data, char echo);
+// As EchoedNumber, for a floating-point number (the sensitivity of kinds
+// 2 and 3).
+std::optional<double> EchoedReal(std::string_view data, char echo);
+// The exposure-time status: -2 for a running time (a number or nothing,
+// then "a"), else its one number (0 when there is nothing).
 std::optional<std::int32_t> TimeStatus(std::string_view data);
-// The spot alignment: X from the first four characters, Y from the rest
-// (0 where there is nothing); nullopt when either is no whole number that
-// fits.
+// The spot alignment, digits and signs without a blank: X its first four
+// characters, Y the rest, each a whole number.
 struct SpotPosition {
   std::int32_t x = 0;
   std::int32_t y = 0;
+  bool operator==(const SpotPosition&) const = default;
 };
 std::optional<SpotPosition> ParseSpotPosition(std::string_view data);
 

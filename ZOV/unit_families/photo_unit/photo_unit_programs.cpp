@@ -13,8 +13,6 @@ namespace {
 
 namespace command = qzcmd::photo_unit;
 
-constexpr std::size_t kSecondBlockStart = 2;  // the block digit and its blank
-
 bool IsPlainText(std::string_view text) { return qzlink::IsCommandText(text, text.size()); }
 bool InRange(std::int32_t value, std::int32_t min, std::int32_t max) { return value >= min && value <= max; }
 
@@ -26,12 +24,6 @@ void Put(std::int32_t* out, std::int32_t value) {
 void PutNumbers(std::span<const std::int32_t> numbers, std::span<std::int32_t* const> outputs) {
   const std::size_t count = std::min(numbers.size(), outputs.size());
   for (std::size_t i = 0; i < count; ++i) Put(outputs[i], numbers[i]);
-}
-
-// Error 1/523 with the answer's data; 0.
-std::int32_t BadData(const std::string& data, const Caller& caller) {
-  caller.Fail(qz::kClassPort, qz::kErrBadData, data.c_str());
-  return 0;
 }
 
 }  // namespace
@@ -57,16 +49,14 @@ std::int32_t PhotoUnit::PCRecall(char* name, char* field, std::span<std::int32_t
   auto hold = link_.Hold();
   std::string data;
   if (!Answered(command::kPCRecall, ProgramRecallParameter(0), &data, caller)) return 0;
-  const ProgramHead head = ParseProgramHead(data);
-  if (!head.numbers) return BadData(data, caller);
-  plat::CopyText(name, kProgramNameLength + 1, head.name);
-  plat::CopyText(field, kProgramFieldLength + 1, head.field);
-  PutNumbers(*head.numbers, numbers.first(std::min(numbers.size(), kFirstBlockNumbers)));
-
+  const std::optional<ProgramHead> head = qzlink::OrBadData(ParseProgramHead(data), data, caller);
+  if (!head) return 0;
   if (!Answered(command::kPCRecall, ProgramRecallParameter(1), &data, caller)) return 0;
-  const std::optional<std::vector<std::int32_t>> rest =
-      ProgramNumbers(std::string_view(data).substr(std::min(data.size(), kSecondBlockStart)));
-  if (!rest) return BadData(data, caller);
+  const std::optional<std::vector<std::int32_t>> rest = qzlink::OrBadData(ParseProgramRest(data), data, caller);
+  if (!rest) return 0;
+  plat::CopyText(name, kProgramNameLength + 1, head->name);
+  plat::CopyText(field, kProgramFieldLength + 1, head->field);
+  PutNumbers(head->numbers, numbers.first(std::min(numbers.size(), kFirstBlockNumbers)));
   PutNumbers(*rest, numbers.subspan(std::min(numbers.size(), kFirstBlockNumbers)));
   return 1;
 }
@@ -86,13 +76,12 @@ std::int32_t PhotoUnit::FilmRecall(std::int32_t slot, std::int32_t* value, std::
   if (!InRange(slot, 0, kLastFilmSlot)) return Refuse(caller);
   std::string data;
   if (!Answered(command::kFilmRecall, FilmRecallParameter(slot), &data, caller)) return 0;
-  const FilmAnswer film = ParseFilmAnswer(data);
-  if (film.badData) return BadData(data, caller);
   // Another slot's answer is garbled on the line.
-  if (film.slot != slot) return BadData(data, caller);
-  if (film.value) Put(value, *film.value);
-  if (film.sensitivity) Put(sensitivity, *film.sensitivity);
-  if (film.name) plat::CopyText(name, kFilmNameLength + 1, *film.name);
+  const std::optional<FilmAnswer> film = qzlink::OrBadData(ParseFilmAnswer(data, slot), data, caller);
+  if (!film) return 0;
+  Put(value, film->value);
+  Put(sensitivity, film->sensitivity);
+  plat::CopyText(name, kFilmNameLength + 1, film->name);
   return 1;
 }
 

@@ -47,6 +47,14 @@ bool StageController::Answered(const char* code, const std::string& params, std:
   return link_.Send(code, params.c_str(), data, caller) >= 0;
 }
 
+template <typename Parse>
+auto StageController::AnsweredWhole(const char* code, Parse parse, const Caller& caller)
+    -> decltype(parse(std::string_view())) {
+  std::string data;
+  if (!Answered(code, {}, &data, caller)) return std::nullopt;
+  return qzlink::OrBadData(parse(data), data, caller);
+}
+
 std::optional<std::int32_t> StageController::PositionAnswer(const char* code, const std::string& params,
                                                             const Caller& caller) {
   std::string data;
@@ -126,25 +134,27 @@ std::int32_t StageController::Changes(std::int32_t* x, std::int32_t* y, std::int
   Put(y, 0);
   Put(state, 0);
   auto hold = link_.Hold();
-  std::string data;
-  if (!Answered(command::kChanges, {}, &data, caller)) return 0;
-  const std::int32_t xChanged = AxisChange(data, 0);
-  const std::int32_t yChanged = AxisChange(data, 1);
+  const std::optional<std::string> changes = AnsweredWhole(command::kChanges, ParseChanges, caller);
+  if (!changes) return 0;
+  const std::int32_t xChanged = AxisChange(*changes, 0);
+  const std::int32_t yChanged = AxisChange(*changes, 1);
   Put(x, xChanged);
   Put(y, yChanged);
+  std::string data;
   if (xChanged != 0 && !Answered(command::kPositionX, {}, &data, caller)) return 0;
   if (yChanged != 0 && !Answered(command::kPositionY, {}, &data, caller)) return 0;
-  if (!Answered(command::kStatus, {}, &data, caller)) return 0;
-  const std::int32_t speedMode = SpeedModeChanged(data);
+  const std::optional<std::string> status = AnsweredWhole(command::kStatus, ParseStatus, caller);
+  if (!status) return 0;
+  const std::int32_t speedMode = SpeedModeChanged(*status);
   if (speedMode != speedMode_) Put(state, 1);
   speedMode_ = speedMode;
   return 1;
 }
 
 std::int32_t StageController::EndSwitchError(const Caller& caller) {
-  std::string status;
-  if (!Answered(command::kStatus, {}, &status, caller)) return 1;
-  const std::int32_t error = qzstage::EndSwitchError(status);
+  const std::optional<std::string> status = AnsweredWhole(command::kStatus, ParseStatus, caller);
+  if (!status) return 1;
+  const std::int32_t error = qzstage::EndSwitchError(*status);
   if (error != 0) caller.Fail(qz::kClassStand, error);
   return error;
 }
@@ -154,9 +164,9 @@ std::int32_t StageController::SwitchState(std::int32_t which, const Caller& call
     Refuse(caller);
     return kFailed;
   }
-  std::string changes;
-  if (!Answered(command::kChanges, {}, &changes, caller)) return kFailed;
-  return SwitchSet(changes, which) ? 1 : 0;
+  const std::optional<std::string> changes = AnsweredWhole(command::kChanges, ParseChanges, caller);
+  if (!changes) return kFailed;
+  return SwitchSet(*changes, which) ? 1 : 0;
 }
 
 // ---- settings
@@ -207,9 +217,9 @@ std::int32_t StageController::SetSpeedMode(std::int32_t mode, const Caller& call
 
 std::int32_t StageController::GetSpeedMode(const Caller& caller) {
   speedMode_ = 1;  // the next change poll tells whether the controller agrees
-  std::string status;
-  if (!Answered(command::kStatus, {}, &status, caller)) return kFailed;
-  return SpeedModeSet(status);
+  const std::optional<std::string> status = AnsweredWhole(command::kStatus, ParseStatus, caller);
+  if (!status) return kFailed;
+  return SpeedModeSet(*status);
 }
 
 std::int32_t StageController::SetAckMode(std::int32_t mode, const Caller& caller) {
@@ -286,13 +296,8 @@ std::int32_t StageController::SetFactor(std::int32_t x, std::int32_t y, const Ca
 }
 
 std::int32_t StageController::GetFactor(std::int32_t* x, std::int32_t* y, const Caller& caller) {
-  std::string data;
-  if (!Answered(command::kFactors, {}, &data, caller)) return 0;
-  const std::optional<Factors> factors = ParseFactors(data);
-  if (!factors) {
-    caller.Fail(qz::kClassPort, qz::kErrBadData, data.c_str());
-    return 0;
-  }
+  const std::optional<Factors> factors = AnsweredWhole(command::kFactors, ParseFactors, caller);
+  if (!factors) return 0;
   Put(x, factors->x);
   Put(y, factors->y);
   return 1;
@@ -301,7 +306,7 @@ std::int32_t StageController::GetFactor(std::int32_t* x, std::int32_t* y, const 
 std::int32_t StageController::Version(char* buffer, std::int32_t size, const Caller& caller) {
   if (buffer == nullptr || size < 1) return Refuse(caller);
   std::string data;
-  if (!Answered(command::kVersion, {}, &data, caller)) return 0;
+  if (!Answered(command::kVersion, {}, &data, caller) || !qzlink::PrintableOrBadData(data, caller)) return 0;
   if (data.size() > static_cast<std::size_t>(size) - 1) {
     buffer[0] = '\0';
     caller.Fail(qz::kClassConfig, qz::kErrBufferTooSmall);

@@ -116,6 +116,10 @@ class StageController {
   bool Sent(const char* code, const std::string& params, const Caller& caller);
   // A command with an answer: its data, false when the exchange failed.
   bool Answered(const char* code, const std::string& params, std::string* data, const Caller& caller);
+  // A query's answer read whole with parse (stage_controller_codec.h);
+  // nullopt when the exchange failed or (1/523) the answer is not whole.
+  template <typename Parse>
+  auto AnsweredWhole(const char* code, Parse parse, const Caller& caller) -> decltype(parse(std::string_view()));
   // The position answer of a query; nullopt on failure (2/816 for "?").
   std::optional<std::int32_t> PositionAnswer(const char* code, const std::string& params, const Caller& caller);
   std::int64_t MappedPair(std::optional<std::int32_t> x, std::optional<std::int32_t> y) const;

@@ -16,13 +16,22 @@ constexpr std::size_t kSpeedModeCharacter = 4;
 // Characters of the change word (from 0): X, Y, switch 1, switch 2.
 constexpr std::size_t kFirstSwitchCharacter = 2;
 
-std::optional<std::int32_t> DigitAt(std::string_view data, std::size_t i) {
-  const std::optional<char> c = qzlink::CharAt(data, i);
-  if (!c || !std::isdigit(static_cast<unsigned char>(*c))) return std::nullopt;
-  return *c - '0';
-}
+constexpr std::size_t kStatusLength = 5;
+constexpr std::size_t kChangesLength = 4;
 
 }  // namespace
+
+std::optional<std::string> ParseStatus(std::string_view data) {
+  if (!qzlink::IsWord(data, kStatusLength, "01")) return std::nullopt;
+  return std::string(data);
+}
+
+std::optional<std::string> ParseChanges(std::string_view data) {
+  if (!qzlink::IsWord(data, kChangesLength, "012") || !qzlink::IsWord(data.substr(kFirstSwitchCharacter), 2, "01")) {
+    return std::nullopt;
+  }
+  return std::string(data);
+}
 
 std::int32_t EndSwitchError(std::string_view status) {
   static constexpr std::int32_t kByCharacter[] = {qz::kErrStageLowerY, qz::kErrStageUpperY, qz::kErrStageLowerX,
@@ -52,7 +61,7 @@ bool SwitchSet(std::string_view changes, std::int32_t which) {
   return which >= 1 && qzlink::CharAt(changes, kFirstSwitchCharacter + static_cast<std::size_t>(which) - 1) == '1';
 }
 
-bool NotInitialised(std::string_view data) { return qzlink::CharAt(data, 0) == '?'; }
+bool NotInitialised(std::string_view data) { return qzlink::WholeReply(data, 1).EchoText(0, "?"); }
 
 std::string PairParameter(std::int32_t x, std::int32_t y) { return std::to_string(x) + " " + std::to_string(y); }
 
@@ -71,10 +80,11 @@ std::string DynamicsQueryParameter(std::int32_t first, std::int32_t second, std:
 }
 
 std::optional<Factors> ParseFactors(std::string_view data) {
-  const std::optional<std::int32_t> x = DigitAt(data, 0);
-  const std::optional<std::int32_t> y = DigitAt(data, 2);
+  const qzlink::WholeReply reply(data, 2);
+  const std::optional<std::size_t> x = reply.Letter(0, "0123456789");
+  const std::optional<std::size_t> y = reply.Letter(1, "0123456789");
   if (!x || !y) return std::nullopt;
-  return Factors{*x, *y};
+  return Factors{static_cast<std::int32_t>(*x), static_cast<std::int32_t>(*y)};
 }
 
 }  // namespace qzstage

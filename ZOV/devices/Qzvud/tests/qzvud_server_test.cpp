@@ -13,6 +13,7 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/devices/Qzvud/qzvud.h"
+#include "ZOV/server_test_rigs/garbled_replies.h"
 #include "ZOV/server_test_rigs/late_reply.h"
 #include "ZOV/server_test_rigs/reply_numbers.h"
 #include "ZOV/server_test_rigs/unit_server.h"
@@ -266,6 +267,32 @@ TEST_F(QzvudTest, EveryCommandSendsItsLinesOrIsRefused) {
   EXPECT_STREQ(text, "") << "a version too long for its buffer leaves an empty text";
 }
 
+// Answers with one byte changed on the line: each read gives what the
+// clean answer gives, or fails with error 1/523 naming the answer.
+TEST_F(QzvudTest, AGarbledAnswerGivesTheCleanValueOrErroneousData) {
+  const auto n = [](auto value) { return std::to_string(value); };
+  const std::vector<qzservertest::GarbledRead> reads{
+      {"10016", "-1234", [&] { return n(getPosition(kStage, &flag, &record)); }},
+      {"10018", "00000", [&] { return n(SERVER_EXPORT(unit, GetQzvudError)(kStage, &flag, &record)); }},
+      {"10018", "00001", [&] { return n(SERVER_EXPORT(unit, QzvudGetSpeedMode)(kStage, &flag, &record)); }},
+      {"10019", "0001", [&] { return n(SERVER_EXPORT(unit, QzvudGetSwitchState)(2, kStage, &flag, &record)); }},
+      {"10033", "10", [&] { return n(SERVER_EXPORT(unit, QzvudGetRamp)(kStage, &flag, &record)); }},
+      {"10050", "2 4",
+       [&] {
+         std::int32_t x = -1;
+         std::int32_t y = -1;
+         return n(SERVER_EXPORT(unit, QzvudGetFactor)(&x, &y, kStage, &flag, &record)) + ":" + n(x) + n(y);
+       }},
+      {"10043", "V1.4",
+       [&] {
+         char text[16] = "-";
+         return n(SERVER_EXPORT(unit, QzvudGetVersion)(text, sizeof text, kStage, &flag, &record)) + ":" + text;
+       },
+       "V1.4"},
+  };
+  EXPECT_GT(qzservertest::ExpectGarbledRepliesGiveNoValue(unit.sim(), reads, flag, record), 40u);
+}
+
 TEST_F(QzvudTest, AnswersTheControllerGivesInItsOwnForms) {
   auto error = SERVER_EXPORT(unit, GetQzvudError);
   auto switchState = SERVER_EXPORT(unit, QzvudGetSwitchState);
@@ -273,9 +300,11 @@ TEST_F(QzvudTest, AnswersTheControllerGivesInItsOwnForms) {
   auto getFactor = SERVER_EXPORT(unit, QzvudGetFactor);
   auto getRange = SERVER_EXPORT(unit, QzvudGetRange);
 
-  // End switches by priority; a status that cannot be read gives 1.
+  // End switches by priority; a status that cannot be read gives 1, and
+  // one not read whole (shorter, longer, a character of no flag) is
+  // erroneous data.
   const std::pair<const char*, std::int32_t> statuses[] = {
-      {"0110 ", 813}, {"1111", 812}, {"0010", 814}, {"00010", 815}, {"0000", 0}, {"", 0},
+      {"01100", 813}, {"11110", 812}, {"00101", 814}, {"00010", 815}, {"00000", 0},
   };
   for (const auto& [status, expected] : statuses) {
     Clear();
@@ -286,6 +315,12 @@ TEST_F(QzvudTest, AnswersTheControllerGivesInItsOwnForms) {
     } else {
       EXPECT_EQ(flag, 0u) << status;
     }
+  }
+  for (const char* status : {"0110 ", "1111", "0010", "", "000000", "0100x"}) {
+    Clear();
+    unit.sim().Inject(qzsim::Fault::Replace(std::string("10018") + status + "\r").For("10018"));
+    EXPECT_EQ(error(kStage, &flag, &record), 1) << status;
+    ExpectError(qz::kClassPort, qz::kErrBadData, status);
   }
   Clear();
   unit.sim().Inject(qzsim::Fault::Replace("10918\r").For("10018"));
@@ -313,7 +348,8 @@ TEST_F(QzvudTest, AnswersTheControllerGivesInItsOwnForms) {
   EXPECT_EQ(switchState(2, kStage, &flag, &record), 1);
   EXPECT_EQ(switchState(1, kStage, &flag, &record), 0);
   unit.sim().Inject(qzsim::Fault::Replace("1001900\r").For("10019"));
-  EXPECT_EQ(switchState(2, kStage, &flag, &record), 0) << "a word without the switches";
+  EXPECT_EQ(switchState(2, kStage, &flag, &record), -1) << "a word without the switches";
+  ExpectError(qz::kClassPort, qz::kErrBadData, "a word without the switches");
 
   // Factors the answer does not have; ranges read both before storing.
   std::int32_t x = 9;
@@ -345,8 +381,16 @@ TEST_F(QzvudTest, ChangesOfTheAxesAndOfTheSpeedMode) {
   Clear();
   EXPECT_EQ(Changes(), (std::vector<std::int32_t>{1, 0, 0})) << "moved by hand";
   EXPECT_EQ(unit.HostLines(), (Lines{"10019", "10016", "10018"}));
-  unit.sim().Inject(qzsim::Fault::Replace("10019x\r").For("10019"));
-  EXPECT_EQ(Changes(), (std::vector<std::int32_t>{2, 0, 0})) << "another character; Y not in the word";
+  // A word not read whole changes nothing: 1/523.
+  for (const char* word : {"x", "3000", "0002", "00000"}) {
+    Clear();
+    unit.sim().Inject(qzsim::Fault::Replace(std::string("10019") + word + "\r").For("10019"));
+    std::int32_t flags[3] = {-1, -1, -1};
+    EXPECT_EQ(changes(&flags[0], &flags[1], &flags[2], kStage, &flag, &record), 0) << word;
+    EXPECT_EQ(flags[0], 0) << word;
+    ExpectError(qz::kClassPort, qz::kErrBadData, word);
+  }
+  Clear();
 
   // The speed mode is reported when it differs from the one remembered.
   EXPECT_EQ(setSpeedMode(1, kStage, &flag, &record), 1);

@@ -14,6 +14,7 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/devices/Qzwu/qzwu.h"
+#include "ZOV/server_test_rigs/garbled_replies.h"
 #include "ZOV/server_test_rigs/late_reply.h"
 #include "ZOV/server_test_rigs/reply_numbers.h"
 #include "ZOV/server_test_rigs/unit_server.h"
@@ -346,26 +347,33 @@ TEST_F(QzwuTest, ExposureProgramsGoInTwoBlocksAndComeBackInTwo) {
   ExpectError(qz::kClassConfig, qz::kErrBadParameter, "24 numbers of eleven characters");
   EXPECT_TRUE(unit.HostLines().empty()) << "not even the first block";
 
-  // Short answers fill what they have and leave the rest as it was.
+  // Answers not read whole (short, a block with too few numbers) fill
+  // nothing: 1/523.
+  const std::pair<std::string, std::string> shortAnswers[] = {
+      {"110660 Short\r", "110661" + std::string(48, ' ') + "\r"},
+      {"110660 " + std::string(32, 'Q') + " FIELD    1 2\r", "110661 1 2 3\r"},
+      {"110660 " + std::string(32, 'Q') + " FIELD    1\r", "110661 1 2 3\r"}};
+  for (const auto& [head, rest] : shortAnswers) {
+    Clear();
+    recalled.fill(7);
+    std::strcpy(recalledName, "-");
+    unit.sim().Inject(qzsim::Fault::Replace(head).For("11066"));
+    unit.sim().Inject(qzsim::Fault::Replace(rest).For("11066"));
+    EXPECT_EQ(Recall(recalledName, recalledField, recalled), 0) << head;
+    EXPECT_STREQ(recalledName, "-") << head;
+    Program sevens{};
+    sevens.fill(7);
+    EXPECT_EQ(recalled, sevens) << head;
+    ExpectError(qz::kClassPort, qz::kErrBadData, "a block not read whole");
+  }
+  // A failed second exchange fills nothing either.
   Clear();
-  recalled.fill(7);
-  unit.sim().Inject(qzsim::Fault::Replace("110660 Short\r").For("11066"));
-  unit.sim().Inject(qzsim::Fault::Replace("110661 1 2 3\r").For("11066"));
-  EXPECT_EQ(Recall(recalledName, recalledField, recalled), 1);
-  EXPECT_STREQ(recalledName, "Short");
-  EXPECT_STREQ(recalledField, "");
-  EXPECT_EQ(recalled[0], 7);
-  EXPECT_EQ(recalled[2], 1);
-  EXPECT_EQ(recalled[4], 3);
-  EXPECT_EQ(recalled[5], 7);
-  // A failed second exchange keeps what the first gave.
-  Clear();
+  unit.sim().ClearFaults();
   unit.sim().Inject(qzsim::Fault::Replace("110660 " + std::string(32, 'Q') + " FIELD    1 2\r").For("11066"));
   unit.sim().Inject(qzsim::Fault::Replace("11966\r").For("11066"));
   EXPECT_EQ(Recall(recalledName, recalledField, recalled), 0);
-  EXPECT_EQ(std::string(recalledName), std::string(32, 'Q'));
-  EXPECT_EQ(recalled[0], 1);
-  EXPECT_EQ(recalled[1], 2);
+  EXPECT_STREQ(recalledName, "-");
+  EXPECT_EQ(recalled[0], 7);
   ExpectError(qz::kClassPort, qz::kErrUnknownCommand, "second block");
 }
 
@@ -390,21 +398,60 @@ TEST_F(QzwuTest, FilmDataComeBackForTheirSlotOnly) {
   EXPECT_EQ(value, -1);
   EXPECT_STREQ(name, "Agfachrome RSX 50");
 
-  // An answer that ends early leaves the later outputs as they were; a
-  // name longer than a film name is cut to fit its buffer.
-  const std::pair<const char*, const char*> answers[] = {{"1106812 4\r", "Agfachrome RSX 50"},
-                                                         {"1106812 4 9 ABCDEFGHIJKLMNOPQRSTUVWXYZ\r",
-                                                          "ABCDEFGHIJKLMNOPQRST"}};
-  for (const auto& [answer, expectedName] : answers) {
+  // An answer that ends early, or a name longer than a film name, is no
+  // film's: nothing is taken.
+  for (const char* answer : {"1106812 4\r", "1106812 4 09\r", "1106812 4 09 ABCDEFGHIJKLMNOPQRSTUVWXYZ\r"}) {
     Clear();
     value = sensitivity = -1;
     unit.sim().Inject(qzsim::Fault::Replace(answer).For("11068"));
-    EXPECT_EQ(filmRecall(12, &value, &sensitivity, name, kPhoto, &flag, &record), 1) << answer;
-    EXPECT_EQ(value, 4) << answer;
-    EXPECT_STREQ(name, expectedName) << answer;
-    EXPECT_EQ(flag, 0u);
+    EXPECT_EQ(filmRecall(12, &value, &sensitivity, name, kPhoto, &flag, &record), 0) << answer;
+    EXPECT_EQ(value, -1) << answer;
+    EXPECT_EQ(sensitivity, -1) << answer;
+    EXPECT_STREQ(name, "Agfachrome RSX 50") << answer;
+    ExpectError(qz::kClassPort, qz::kErrBadData, answer);
   }
+  Clear();
+  unit.sim().Inject(qzsim::Fault::Replace("1106812 4 09 \r").For("11068"));
+  EXPECT_EQ(filmRecall(12, &value, &sensitivity, name, kPhoto, &flag, &record), 1);
   EXPECT_EQ(sensitivity, 9);
+  EXPECT_STREQ(name, "") << "a film without a name";
+}
+
+// Answers with one byte changed on the line: each read gives what the
+// clean answer gives, or fails with error 1/523 naming the answer.
+TEST_F(QzwuTest, AGarbledAnswerGivesTheCleanValueOrErroneousData) {
+  const auto n = [](auto value) { return std::to_string(value); };
+  const std::vector<qzservertest::GarbledRead> reads{
+      {"11031", "3250", [&] { return n(SERVER_EXPORT(unit, QzwuPosShutter)(3, 250, kPhoto, &flag, &record)); }},
+      {"11053", "x-5", [&] { return n(SERVER_EXPORT(unit, QzwuSysRecall)('x', kPhoto, &flag, &record)); }},
+      {"11054", "21.250", [&] { return n(SERVER_EXPORT(unit, QzwuDefSens)(2, 0.0, kPhoto, &flag, &record)); }},
+      {"11021", "1250", [&] { return n(SERVER_EXPORT(unit, QzwuTimeStat)(kPhoto, &flag, &record)); }},
+      {"11023", "0", [&] { return n(SERVER_EXPORT(unit, QzwuStatus)(kPhoto, &flag, &record)); }},
+      {"11004", "17", [&] { return n(SERVER_EXPORT(unit, QzwuWind)(17, kPhoto, &flag, &record)); }},
+      {"11051", "0012345",
+       [&] {
+         std::int32_t x = -1;
+         std::int32_t y = -1;
+         return n(SERVER_EXPORT(unit, QzwuAlignSpot)(&x, &y, kPhoto, &flag, &record)) + ":" + n(x) + "," + n(y);
+       }},
+      {"11068", "12 4 09 Film X",
+       [&] {
+         std::int32_t value = -1;
+         std::int32_t sensitivity = -1;
+         char name[21] = "-";
+         const std::int32_t result =
+             SERVER_EXPORT(unit, QzwuFilmRecall)(12, &value, &sensitivity, name, kPhoto, &flag, &record);
+         return n(result) + ":" + n(value) + "," + n(sensitivity) + "," + name;
+       },
+       "Film X"},
+      {"11063", "EPROM OK",
+       [&] {
+         char text[16] = "-";
+         return n(SERVER_EXPORT(unit, QzwuEpromChk)(text, sizeof text, kPhoto, &flag, &record)) + ":" + text;
+       },
+       "EPROM OK"},
+  };
+  EXPECT_GT(qzservertest::ExpectGarbledRepliesGiveNoValue(unit.sim(), reads, flag, record), 80u);
 }
 
 TEST_F(QzwuTest, AnswersOfTheirOwnForm) {
@@ -425,9 +472,11 @@ TEST_F(QzwuTest, AnswersOfTheirOwnForm) {
   std::int32_t x = 5;
   std::int32_t y = 5;
   unit.sim().Inject(qzsim::Fault::Replace("1105101\r").For("11051"));
-  EXPECT_EQ(alignSpot(&x, &y, kPhoto, &flag, &record), 1);
-  EXPECT_EQ(x, 1) << "what the answer has of X";
-  EXPECT_EQ(y, 0) << "Y is not there";
+  EXPECT_EQ(alignSpot(&x, &y, kPhoto, &flag, &record), 0);
+  EXPECT_EQ(x, 0) << "a spot without its Y";
+  EXPECT_EQ(y, 0);
+  ExpectError(qz::kClassPort, qz::kErrBadData, "a spot without its Y");
+  Clear();
   unit.sim().Inject(qzsim::Fault::Replace("11951\r").For("11051"));
   x = y = 5;
   EXPECT_EQ(alignSpot(&x, &y, kPhoto, &flag, &record), 0);
@@ -448,8 +497,13 @@ TEST_F(QzwuTest, AnswersOfTheirOwnForm) {
   ExpectError(qz::kClassPort, qz::kErrUnknownCommand, "status");
 
   Clear();
-  unit.sim().Inject(qzsim::Fault::Replace("110542\r").For("11054"));
-  EXPECT_EQ(defSens(2, 0.0, kPhoto, &flag, &record), 0.0) << "no number behind the kind";
+  for (const char* answer : {"110542\r", "110543.5\r", "1105421.5x\r"}) {
+    Clear();
+    unit.sim().Inject(qzsim::Fault::Replace(answer).For("11054"));
+    EXPECT_EQ(defSens(2, 0.0, kPhoto, &flag, &record), -1.0) << answer << ": no sensitivity behind the kind";
+    ExpectError(qz::kClassPort, qz::kErrBadData, answer);
+  }
+  Clear();
   unit.sim().Inject(qzsim::Fault::Replace("11154\r").For("11054"));
   EXPECT_EQ(defSens(1, 1.5, kPhoto, &flag, &record), -1.0);
 }

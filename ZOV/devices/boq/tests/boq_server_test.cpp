@@ -14,12 +14,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
 #include "ZOV/devices/boq/tests/boq_unit.h"
 #include "ZOV/devices/boq/unit_line.h"
+#include "ZOV/server_test_rigs/garbled_replies.h"
 #include "ZOV/server_test_rigs/late_reply.h"
 #include "logical_microscope/conformance/server_conformance.h"
 #include "platform/safe_file.h"
@@ -320,8 +322,13 @@ TEST_F(BoqTest, OnlyTheAskedUnitsReplyToTheAskedCommandIsTheAnswerAndItsNumberMu
        qz::kClassStand, qz::kErrNoHardware, "No hardware present for component Orvia Motor Zoom."},
       {"another command's reply alone", qzsim::Fault::Replace("70 33 555\r").For("70032"), readFocus, 0,
        qz::kClassStand, qz::kErrNoHardware, noFocus},
-      {"a garbled line", qzsim::Fault::Garbage().For("70032"), readFocus, 0, qz::kClassStand, qz::kErrNoHardware,
-       noFocus},
+      // A garbled line is no reply lost but one garbled.
+      {"a garbled line", qzsim::Fault::Garbage().For("70032"), readFocus, 0, qz::kClassPort, qz::kErrBadData,
+       "Erroneous data received: <0x9F><0xE3><0xB4>"},
+      {"a reply with a garbled unit", qzsim::Fault::Replace("7A 32 20000\r").For("70032"), readFocus, 0,
+       qz::kClassPort, qz::kErrBadData, "Erroneous data received: 7A 32 20000"},
+      {"a position with another field", qzsim::Fault::Replace("70 32 200 00\r").For("70032"), readFocus, 0,
+       qz::kClassPort, qz::kErrBadData, "Erroneous data received: 200 00"},
       {"a position that is no number", qzsim::Fault::Replace("70 32 x1\r").For("70032"), readFocus, 0,
        qz::kClassPort, qz::kErrBadData, "Erroneous data received: x1"},
       {"a zoom position that is no number", qzsim::Fault::Replace("60 32 ?\r").For("60032"), readZoom, 0,
@@ -555,6 +562,40 @@ TEST_F(BoqTest, AGarbledPassThroughAnswerIsBadData) {
   EXPECT_EQ(byPass("60032", nullptr, answer, 10, &flag, &record), 1);
   EXPECT_STREQ(answer, "1000");
   EXPECT_EQ(flag, 0u) << record.text;
+}
+
+// Replies with one byte changed on the line: each read gives what the
+// clean reply gives, or fails with error 1/523 naming the reply.
+TEST_F(BoqTest, AGarbledReplyGivesTheCleanValueOrErroneousData) {
+  Open();
+  const auto n = [](std::int32_t value) { return std::to_string(value); };
+  const auto read = [](std::string code, std::string lead, std::string data, std::function<std::string()> call,
+                       std::string text = {}) {
+    qzservertest::GarbledRead garbled(std::move(code), std::move(data), std::move(call), std::move(text));
+    garbled.lead = std::move(lead);
+    return garbled;
+  };
+  const std::vector<qzservertest::GarbledRead> reads{
+      read("70032", "70 32 ", "-20000", [&] { return n(SERVER_EXPORT(unit, GetBOQZDrivePos)(1, 2, &flag, &record)); }),
+      read("60032", "60 32 ", "1600", [&] { return n(SERVER_EXPORT(unit, BoqTopGetPos)(7, &flag, &record)); }),
+      read("70039", "70 39 ", "1250",
+           [&] { return n(SERVER_EXPORT(unit, GetBOQZDriveLowerThreshold)(2, &flag, &record)); }),
+      read("70002", "70 02 ", "BOQ: V1.3",
+           [&] {
+             char text[16] = "-";
+             return n(SERVER_EXPORT(unit, GetBOQVersion)(text, sizeof text, 2, &flag, &record)) + ":" + text;
+           },
+           "BOQ: V1.3"),
+  };
+  EXPECT_GT(qzservertest::ExpectGarbledRepliesGiveNoValue(unit.sim(), reads, flag, record), 30u);
+  // The focus state is a number: 33 while the focus moves (each poll
+  // waits half a second first).
+  for (const auto& [data, moving, error] : {std::tuple{"33 ", 1, 0}, {"3\xb3", 0, qz::kErrBadData}, {"33x", 0, qz::kErrBadData}}) {
+    Clear();
+    unit.sim().Inject(qzsim::Fault::Replace(std::string("70 35 ") + data + "\r").For("70035"));
+    EXPECT_EQ(SERVER_EXPORT(unit, IsBOQZDriveMoving)(2, &flag, &record), moving) << data;
+    EXPECT_EQ(record.number, error) << data;
+  }
 }
 
 TEST_F(BoqTest, VersionAndDescriptionAreCutToTheirBuffers) {

@@ -14,7 +14,10 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
 #include "ZOV/devices/qzho/tests/qzho_unit.h"
+#include "ZOV/devices/qzho/exposure_program.h"
+#include "ZOV/server_test_rigs/garbled_replies.h"
 #include "ZOV/server_test_rigs/late_reply.h"
+#include "ZOV/stand_link/testing/byte_changes.h"
 #include "logical_microscope/conformance/server_conformance.h"
 
 namespace {
@@ -413,23 +416,16 @@ TEST_F(QzhoTest, AnExposureProgramIsStoredAndRecalledByteForByte) {
   EXPECT_EQ(std::string(field, 9), "B" + std::string(7, ' ') + '\0');
   EXPECT_EQ(got, n) << "4294967295 comes back as the 32 bits it was written from";
 
-  // A short answer is read as the blanks behind it: no numbers.
-  unit.sim().Inject(qzsim::Fault::Replace("51063NAME\r").For("51063"));
-  got.fill(9);
-  EXPECT_EQ(recall(name, field, &got[0], &got[1], &got[2], &got[3], &got[4], &got[5], &got[6], &got[7], &got[8],
-                   &got[9], &got[10], &got[11], &got[12], &got[13], &got[14], &got[15], &got[16], &got[17], &got[18],
-                   &got[19], &got[20], &got[21], &got[22], &got[23], &got[24], &got[25], &got[26], &got[27],
-                   &got[28], &got[29], &got[30], &got[31], &got[32], &got[33], &got[34], 11, &flag, &record),
-            1);
-  EXPECT_EQ(std::string(name), "NAME" + std::string(28, ' '));
-  EXPECT_EQ(std::string(field), std::string(8, ' '));
-  EXPECT_EQ(got, (std::array<std::int32_t, 35>{}));
-
-  // A number with junk behind its digits, or beyond 32 bits, is no number:
-  // erroneous data, and the outputs stay as they were.
-  for (const char* bad : {"12x", "4294967296"}) {
+  // A short answer, one with a number missing or more, a number with junk
+  // behind its digits or beyond 32 bits: erroneous data, and the outputs
+  // stay as they were.
+  const std::string head = program.substr(0, 42);
+  std::string numbers;
+  for (int i = 1; i <= 34; ++i) numbers += " " + std::to_string(i);
+  for (const std::string& bad : {std::string("NAME"), head + numbers, head + numbers + " 35 36", head + numbers + " 12x",
+                                 head + numbers + " 4294967296", head.substr(0, 41) + "x" + numbers + " 35"}) {
     Clear();
-    unit.sim().Inject(qzsim::Fault::Replace("51063" + program.substr(0, 42) + " 7 " + bad + "\r").For("51063"));
+    unit.sim().Inject(qzsim::Fault::Replace("51063" + bad + "\r").For("51063"));
     got.fill(9);
     EXPECT_EQ(recall(name, field, &got[0], &got[1], &got[2], &got[3], &got[4], &got[5], &got[6], &got[7], &got[8],
                      &got[9], &got[10], &got[11], &got[12], &got[13], &got[14], &got[15], &got[16], &got[17],
@@ -440,6 +436,7 @@ TEST_F(QzhoTest, AnExposureProgramIsStoredAndRecalledByteForByte) {
         << bad;
     ExpectError(qz::kClassPort, qz::kErrBadData);
     EXPECT_EQ(got[0], 9) << bad;
+    EXPECT_EQ(std::string(name), "A" + std::string(31, ' ')) << bad;
   }
   Clear();
 
@@ -481,6 +478,36 @@ TEST_F(QzhoTest, AProgramNameIsCutToThirtyTwoCharactersAndItsTextsChecked) {
       << "a program longer than a command line";
   ExpectError(qz::kClassConfig, qz::kErrBadParameter);
   EXPECT_TRUE(unit.HostLines().empty());
+  CloseBoth();
+}
+
+// A recalled program with one byte changed as a line fault changes it, at
+// any position: the same program or none (name and field are free texts).
+TEST(QzhoExposureProgram, AChangedByteGivesTheSameProgramOrNone) {
+  const std::string texts = "Prog" + std::string(28, ' ') + " FLD" + std::string(5, ' ');
+  std::string answer = texts + " 4294967295 100";
+  for (int i = 3; i <= 35; ++i) answer += " " + std::to_string(i * 3 - 50);
+  EXPECT_GT(qzlinktest::ExpectWholeOrNothing(answer, qzho::ParseProgram, texts), 100u);
+}
+
+// Answers with one byte changed on the line: each read gives what the
+// clean answer gives, or fails with error 1/523 naming the answer.
+TEST_F(QzhoTest, AGarbledAnswerGivesTheCleanValueOrErroneousData) {
+  OpenBoth();
+  const auto n = [](auto value) { return std::to_string(value); };
+  const std::vector<qzservertest::GarbledRead> reads{
+      {"51052", "0", [&] { return n(SERVER_EXPORT(unit, QzhoStatus)(11, &flag, &record)); }},
+      {"51056", "125", [&] { return n(SERVER_EXPORT(unit, QzhoZoomStat)(6, &flag, &record)); }},
+      {"51065", "4242", [&] { return n(SERVER_EXPORT(unit, QzhoGetCode)(11, &flag, &record)); }},
+      {"51064", "0.5", [&] { return n(SERVER_EXPORT(unit, QzhoPCMess)(3, 11, &flag, &record)); }},
+      {"51062", "EPROM V1.2",
+       [&] {
+         char text[16] = "-";
+         return n(SERVER_EXPORT(unit, QzhoEpromChk)(text, sizeof text, 11, &flag, &record)) + ":" + text;
+       },
+       "EPROM V1.2"},
+  };
+  EXPECT_GT(qzservertest::ExpectGarbledRepliesGiveNoValue(unit.sim(), reads, flag, record), 30u);
   CloseBoth();
 }
 
@@ -529,6 +556,14 @@ TEST_F(QzhoTest, ShortAnswersGiveNothingBehindTheirEnd) {
   EXPECT_DOUBLE_EQ(pcMess(3, 11, &flag, &record), 0.5);
   unit.sim().Inject(qzsim::Fault::Replace("51064\r").For("51064"));
   EXPECT_DOUBLE_EQ(pcMess(3, 11, &flag, &record), 0.0);
+  EXPECT_EQ(flag, 0u);
+  for (const char* garbled : {"0.5x", "0.5 1", "0,5", "0.\xb5"}) {
+    Clear();
+    unit.sim().Inject(qzsim::Fault::Replace(std::string("51064") + garbled + "\r").For("51064"));
+    EXPECT_DOUBLE_EQ(pcMess(3, 11, &flag, &record), -1.0) << garbled;
+    ExpectError(qz::kClassPort, qz::kErrBadData);
+  }
+  Clear();
   char buffer[8] = "xxxxxxx";
   unit.sim().Inject(qzsim::Fault::Replace("51062\r").For("51062"));
   EXPECT_EQ(eprom(buffer, sizeof buffer, 11, &flag, &record), 1);

@@ -13,6 +13,7 @@
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "UTILS/QZ_UTILS/testing/expect_error.h"
 #include "ZOV/older_stands/kem/tests/kem_stand.h"
+#include "ZOV/server_test_rigs/garbled_replies.h"
 #include "ZOV/server_test_rigs/late_reply.h"
 #include "ZOV/server_test_rigs/reply_numbers.h"
 #include "logical_microscope/conformance/server_conformance.h"
@@ -289,6 +290,29 @@ TEST_F(KemTest, TheProgramsOwnSettingsGiveTwoOnce) {
   CloseAll();
 }
 
+// Replies with one byte changed on the line: each read gives what the
+// clean reply gives, or fails with error 1/523 naming the reply.
+TEST_F(KemTest, AGarbledReplyGivesTheCleanValueOrErroneousData) {
+  OpenAll();
+  auto lamp = KEM_EXPORT(kem, GetKemLamp);
+  auto turretId = KEM_EXPORT(kem, GetKemTurretID);
+  auto lampChanges = KEM_EXPORT(kem, GetKemLmpChanges);
+  auto error = KEM_EXPORT(kem, GetKemZdrError);
+  const std::vector<qzservertest::GarbledRead> reads{
+      {"50009", "35", [&] { return std::to_string(lamp(1, &flag, &record)); }},
+      {"50010", "3", [&] { return std::to_string(turretId(3, &flag, &record)); }},
+      {"50011", "000010",
+       [&] {
+         std::int32_t changed = -1;
+         return std::to_string(lampChanges(&changed, 1, &flag, &record)) + ":" + std::to_string(changed);
+       }},
+      {"50012", "000000000", [&] { return std::to_string(error(2, &flag, &record)); }},
+  };
+  const std::size_t sent = qzservertest::ExpectGarbledRepliesGiveNoValue(kem.sim(), reads, flag, record);
+  EXPECT_GT(sent, 40u);
+  CloseAll();
+}
+
 TEST_F(KemTest, ErrorAndStatusWordsDecodeInTheirOrder) {
   OpenAll();
   auto focusError = KEM_EXPORT(kem, GetKemZdrError);
@@ -306,8 +330,6 @@ TEST_F(KemTest, ErrorAndStatusWordsDecodeInTheirOrder) {
       {"000000100", "011", 810, 0},   {"000000010", "011", 811, 0},   {"000000001", "011", 803, 803},
       {"011111111", "011", 806, 802}, {"000000000", "111", 801, 801}, {"000000000", "001", 809, 0},
       {"000000000", "010", 808, 0},   {"000000000", "011", 0, 0},
-      // Characters a short word does not have are not set.
-      {"0", "0", 0, 0},               {"", "", 0, 0},                 {"00000000", "1", 801, 801},
   };
   for (const Case& c : cases) {
     for (const auto& [view, fn, expected] :
@@ -326,6 +348,21 @@ TEST_F(KemTest, ErrorAndStatusWordsDecodeInTheirOrder) {
       EXPECT_TRUE(sent == both || (expected != 0 && sent == Lines{"50012"})) << what << ": status word asked for "
                                                                              << "only when the error word is clear";
     }
+  }
+  kem.sim().ClearFaults();
+  Clear();
+  // A word not read whole (short, long, a character of no flag) reports
+  // no stand error: 1/523.
+  for (const auto& [errorWord, statusWord] : {std::pair{"0", "011"}, {"", "011"}, {"00000000", "1"},
+                                              {"0000000010", "011"}, {"00000000x", "011"}, {"000000000", "01"},
+                                              {"000000000", "012"}}) {
+    Clear();
+    kem.sim().ClearFaults();
+    kem.sim().Inject(qzsim::Fault::Replace(std::string("50012") + errorWord + "\r").For("50012"));
+    kem.sim().Inject(qzsim::Fault::Replace(std::string("50013") + statusWord + "\r").For("50013"));
+    EXPECT_EQ(focusError(2, &flag, &record), -1) << errorWord << "/" << statusWord;
+    EXPECT_EQ(record.errClass, qz::kClassPort) << errorWord << "/" << statusWord;
+    EXPECT_EQ(record.number, qz::kErrBadData) << errorWord << "/" << statusWord;
   }
   kem.sim().ClearFaults();
   Clear();

@@ -6,6 +6,7 @@
 // checks, and the server map.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/older_stands/kev/tests/kev_stand.h"
+#include "ZOV/server_test_rigs/garbled_replies.h"
 #include "ZOV/server_test_rigs/older_stand_server_test.h"
 #include "ZOV/server_test_rigs/late_reply.h"
 #include "ZOV/server_test_rigs/reply_numbers.h"
@@ -142,7 +144,10 @@ TEST_F(KevEightTest, EightPositionsUseUnitTwelveAndItsOwnChangeWord) {
   EXPECT_EQ(kev.HostLines(), Lines{"50034"});
   EXPECT_EQ(FluoPoll(), (Flags{0, 0}));
   kev.sim().Inject(qzsim::Fault::Replace("5003400\r").For("50034"));
-  EXPECT_EQ(FluoPoll(), (Flags{0, 0})) << "a short word has no character 3";
+  Flags garbled(2, -1);
+  EXPECT_EQ(fluoChanges(&garbled[0], &garbled[1], 8, &flag, &record), 0) << "a short word is no word";
+  EXPECT_EQ(garbled, (Flags{0, 0}));
+  ExpectError(qz::kClassPort, qz::kErrBadData);
   // Flags other polls kept for the module are taken as well.
   Clear();
   ChangeWord("0120000000");
@@ -206,6 +211,62 @@ TEST(KevTags, TheDataFilesNameChoosesTheDeviceTag) {
 TEST_F(KevTest, ALateReplyNeverAnswersTheNextRead) { ExpectNoLateReplyAnswers(67); }
 
 TEST_F(KevEightTest, ALateReplyNeverAnswersTheNextRead) { ExpectNoLateReplyAnswers(12); }
+
+// Replies with one byte changed on the line: each read gives what the
+// clean reply gives, or fails with error 1/523 naming the reply.
+TEST_F(KevTest, AGarbledReplyGivesTheCleanValueOrErroneousData) {
+  Open({"Lamp1", "Focus", "Turret", "Fluomod", "Trdiamod"});
+  const auto number = [&](std::int32_t result) { return std::to_string(result); };
+  auto lens = KEV_EXPORT(kev, GetKevActiveLens);
+  auto holes = KEV_EXPORT(kev, KevTurGetMaxHoles);
+  auto settings = KEV_EXPORT(kev, GetKevObjectiveSettings);
+  auto cube = KEV_EXPORT(kev, GetKevFiltercubeName);
+  auto name = KEV_EXPORT(kev, KevGetOrviaFilterNameAndType);
+  auto focusError = KEV_EXPORT(kev, GetKevZdrError);
+  auto topLens = KEV_EXPORT(kev, GetKevTopLensPos);
+  auto version = KEV_EXPORT(kev, GetKevEpromVersion);
+  const std::vector<qzservertest::GarbledRead> reads{
+      {"63010", "3", [&] { return number(lens(3, &flag, &record)); }},
+      {"63011", "017", [&] { return number(holes(3, &flag, &record)); }},
+      {"65013", "1", [&] { return number(topLens(9, &flag, &record)); }},
+      {"50037", "632 40 2 1 0 3 1 60 70 45000",
+       [&] {
+         std::array<std::int32_t, 9> v{};
+         const std::int32_t result = settings(1, 2, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8],
+                                              3, &flag, &record);
+         std::string text = number(result);
+         for (std::int32_t value : v) text += " " + number(value);
+         return text;
+       }},
+      {"50037", "673 12",
+       [&] {
+         char text[8] = "-";
+         return number(cube(3, text, sizeof text, 8, &flag, &record)) + ":" + text;
+       }},
+      {"50041", "11  A1",
+       [&] {
+         char text[8] = "-";
+         std::int32_t type = -1;
+         return number(name(12, text, sizeof text, &type, 8, &flag, &record)) + ":" + text + number(type);
+       }},
+      {"50041", "4R050",
+       [&] {
+         char text[8] = "-";
+         std::int32_t type = -1;
+         return number(name(5, text, sizeof text, &type, 8, &flag, &record)) + ":" + text + number(type);
+       },
+       "R05"},
+      {"50012", "000000000", [&] { return number(focusError(2, &flag, &record)); }},
+      {"50025", "V3.1",
+       [&] {
+         char text[16] = "-";
+         version(text, sizeof text, 10, &flag, &record);
+         return std::string(text);
+       },
+       "V3.1"},
+  };
+  EXPECT_GT(qzservertest::ExpectGarbledRepliesGiveNoValue(kev.sim(), reads, flag, record), 100u);
+}
 
 TEST_F(KevTest, EveryPollKeepsTheOtherUnitsFlags) {
   Open({"Lamp1", "Focus", "Turret", "Fluomod", "Trdiamod"});
@@ -304,11 +365,14 @@ TEST_F(KevTest, TransmittedLight) {
   EXPECT_EQ(std::string(record.text), "Phase ring is in condenser disk.");
   EXPECT_EQ(kev.HostLines(), Lines{"64011"});
   EXPECT_EQ(kev.sim().Value(64, "pos"), 25);
-  // Short answers.
-  for (const auto& [reply, expected] : {std::pair{"630110", 0}, {"63011", -1}, {"630110166", 6}}) {
+  // Answers of another number of holes, none, and words not read whole.
+  for (const auto& [reply, expected, error] : {std::tuple{"63011008", 0, 0}, {"63011", -1, 0},
+                                               {"630110", -1, qz::kErrBadData}, {"630110166", -1, qz::kErrBadData},
+                                               {"6301101x", -1, qz::kErrBadData}}) {
     Clear();
     kev.sim().Inject(qzsim::Fault::Replace(std::string(reply) + "\r").For("63011"));
     EXPECT_EQ(holes(3, f, r), expected) << reply;
+    EXPECT_EQ(record.number, error) << reply;
   }
   Clear();
   kev.sim().Inject(qzsim::Fault::Replace("65010\r").For("65010"));

@@ -12,6 +12,7 @@
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
 #include "ZOV/older_stands/oska/tests/oska_stand.h"
+#include "ZOV/server_test_rigs/garbled_replies.h"
 #include "ZOV/server_test_rigs/older_stand_server_test.h"
 #include "ZOV/server_test_rigs/late_reply.h"
 #include "ZOV/server_test_rigs/reply_numbers.h"
@@ -109,16 +110,17 @@ TEST_F(OskaTest, AFirmwareThatCannotBeReadFailsTheOpenAndClosesTheLink) {
   close(2, &flag, &record);
 }
 
-TEST_F(OskaTest, AFirmwareTextThatIsNoNumberCountsAsBelowTwoFour) {
-  for (const char* version : {"VInf", "Vinfinity", "V-INF", "VNaN"}) {
+// A firmware text that is no version (no number, a garbled one) chooses no
+// command set: the open fails with it as erroneous data (1/523).
+TEST_F(OskaTest, AFirmwareTextThatIsNoVersionFailsTheOpen) {
+  auto openCount = OSKA_EXPORT(oska, OskaGetOpenCount);
+  for (const char* version : {"VInf", "Vinfinity", "V-INF", "VNaN", "V2.4x", "V2 4", "V2.\xb4"}) {
     SCOPED_TRACE(version);
+    Clear();
     oska.sim().Inject(qzsim::Fault::Replace(std::string("50025") + version + "\r").For("50025"));
-    ASSERT_EQ(open("Turret", 3, &flag, &record), 1) << record.text;
-    const Lines opened = oska.HostLines();
-    ASSERT_GE(opened.size(), 3u);
-    EXPECT_EQ(Lines(opened.end() - 3, opened.end()), (Lines{"50025", "5002911111111", "50020"}));
-    close(3, &flag, &record);
-    oska.sim().ClearTranscript();
+    EXPECT_EQ(open("Turret", 3, &flag, &record), 0);
+    ExpectError(qz::kClassPort, qz::kErrBadData);
+    EXPECT_EQ(openCount(10, nullptr, nullptr), 0);
     oska.sim().ClearFaults();
   }
 }
@@ -138,6 +140,27 @@ TEST_F(OskaOldFirmwareTest, BelowTwoFourTheStandLevelSetServesTheLampAndNosepiec
   EXPECT_EQ(getLamp(1, &flag, &record), 10);
   EXPECT_EQ(oska.HostLines(), (Lines{"500062", "50009"}));
   EXPECT_EQ(flag, 0u) << record.text;
+}
+
+// Replies with one byte changed on the line: each read gives what the
+// clean reply gives, or fails with error 1/523 naming the reply.
+TEST_F(OskaTest, AGarbledReplyGivesTheCleanValueOrErroneousData) {
+  OpenAll();
+  auto prism = OSKA_EXPORT(oska, GetOskaICTurretSettings);
+  auto standSettings = OSKA_EXPORT(oska, GetOskaStandSettings);
+  auto moving = OSKA_EXPORT(oska, OskaIsZDriveMoving);
+  auto shortError = OSKA_EXPORT(oska, GetOskaLmpError);
+  const std::vector<qzservertest::GarbledRead> reads{
+      {"50037", "662 -3",
+       [&] {
+         std::int32_t value = 99;
+         return std::to_string(prism(2, &value, 12, &flag, &record)) + ":" + std::to_string(value);
+       }},
+      {"50037", "500 1", [&] { return std::to_string(standSettings(10, &flag, &record)); }},
+      {"60011", "00000001", [&] { return std::to_string(moving(2, &flag, &record)); }},
+      {"50013", "011", [&] { return std::to_string(shortError(1, &flag, &record)); }},
+  };
+  EXPECT_GT(qzservertest::ExpectGarbledRepliesGiveNoValue(oska.sim(), reads, flag, record), 40u);
 }
 
 TEST_F(OskaTest, AtTwoFourTheLampHasItsOwnCommands) {
@@ -272,11 +295,16 @@ TEST_F(OskaTest, CommandsAndReplies) {
   Clear();
   oska.sim().Inject(qzsim::Fault::Replace("6001100000001\r").For("60011"));
   EXPECT_EQ(moving(2, f, r), 1);
-  oska.sim().Inject(qzsim::Fault::Replace("600110\r").For("60011"));
-  EXPECT_EQ(moving(2, f, r), 0) << "a short reply has no character 8";
   oska.sim().Inject(qzsim::Fault::Replace("60011\r").For("60011"));
   EXPECT_EQ(moving(2, f, r), -1);
   EXPECT_EQ(flag, 0u);
+  // A word not read whole moves nothing: 1/523.
+  for (const char* word : {"0", "00000002", "000000010"}) {
+    Clear();
+    oska.sim().Inject(qzsim::Fault::Replace(std::string("60011") + word + "\r").For("60011"));
+    EXPECT_EQ(moving(2, f, r), -1) << word;
+    ExpectError(qz::kClassPort, qz::kErrBadData);
+  }
 }
 
 TEST_F(OskaTest, ThePerUnitChangeWordGivesEachPollItsCharacters) {
@@ -309,11 +337,18 @@ TEST_F(OskaTest, ThePerUnitChangeWordGivesEachPollItsCharacters) {
   // The stand's own change of the threshold comes from "50011".
   ASSERT_TRUE(oska.sim().SetValue(60, "upper", 14000));
   EXPECT_EQ(FocusPoll(), (Flags{0, 1, 0, 0}));
-  // A short word: the characters it lacks are not set.
+  // A word not read whole (short, long, a character of no flag) sets no
+  // flag: 1/523.
+  for (const char* word : {"01", "01000000000", "0100000003"}) {
+    Clear();
+    ChangeWord(word);
+    Flags flags(2, -1);
+    EXPECT_EQ(fluoChanges(&flags[0], &flags[1], 8, &flag, &record), 0) << word;
+    EXPECT_EQ(flags, (Flags{0, 0})) << word;
+    ExpectError(qz::kClassPort, qz::kErrBadData);
+  }
   Clear();
-  ChangeWord("01");
-  EXPECT_EQ(FluoPoll(), (Flags{0, 1}));
-  EXPECT_EQ(flag, 0u) << record.text;
+  oska.sim().ClearFaults();
 
   // A turret of another identity.
   ASSERT_TRUE(oska.sim().SetValue(63, "turretid", 2));

@@ -1,6 +1,6 @@
 // The photo unit's parameter texts and answers without a link: number
 // forms, the sensitivity in any locale, exposure program blocks, film data,
-// and answers shorter than their fields.
+// and answers read whole or not at all.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "ZOV/stand_link/stand_codec.h"
+#include "ZOV/stand_link/testing/byte_changes.h"
 #include "ZOV/unit_families/photo_unit/photo_unit_codec.h"
 #include "platform/testsupport/qz_testsupport.h"
 
@@ -37,11 +39,13 @@ TEST(PhotoUnitCodecTest, SensitivityHasThreeDecimalsAndADigitBeforeThePoint) {
   for (const auto& [value, parameter] : cases) EXPECT_EQ(qzphoto::SensitivityParameter(value), parameter) << value;
 
   const std::pair<const char*, std::optional<double>> answers[] = {
-      {"1.250", 1.25}, {"  0.050", 0.05}, {"7", 7.0}, {"", std::nullopt}, {"x1.5", std::nullopt}, {" ", std::nullopt},
+      {"1.250", 1.25}, {"  0.050", 0.05}, {"7", 7.0}, {"-.5", -0.5}, {"", std::nullopt}, {"x1.5", std::nullopt},
+      {" ", std::nullopt}, {"1.5x", std::nullopt}, {"1.5 2", std::nullopt}, {"1.2.5", std::nullopt},
+      {"1e3", std::nullopt}, {".", std::nullopt},
       // infinities and NaN are no numbers here
       {"inf", std::nullopt}, {"-Infinity", std::nullopt}, {"nan", std::nullopt}, {" NaN(1)", std::nullopt},
   };
-  for (const auto& [text, value] : answers) EXPECT_EQ(qzphoto::LeadingReal(text), value) << text;
+  for (const auto& [text, value] : answers) EXPECT_EQ(qzlink::WholeReal(text), value) << text;
 }
 
 // A locale whose decimal separator is a comma, made for this test.
@@ -69,8 +73,8 @@ TEST(PhotoUnitCodecTest, SensitivityIsWrittenAndReadTheSameInALocaleWithADecimal
   ASSERT_TRUE(comma.made()) << "no locale with a decimal comma could be made (is the locales package installed?)";
   ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ(qzphoto::SensitivityParameter(0.05), "10.050");
-  EXPECT_EQ(qzphoto::LeadingReal("2.125"), 2.125);
-  EXPECT_EQ(qzphoto::LeadingReal("2,125"), 2.0) << "a comma ends the number";
+  EXPECT_EQ(qzlink::WholeReal("2.125"), 2.125);
+  EXPECT_EQ(qzlink::WholeReal("2,125"), std::nullopt) << "a comma is no decimal point";
 }
 
 TEST(PhotoUnitCodecTest, ExposureProgramBlocks) {
@@ -89,30 +93,22 @@ TEST(PhotoUnitCodecTest, ExposureProgramBlocks) {
   EXPECT_EQ(qzphoto::ProgramRecallParameter(1), std::string(58, '1'));
 }
 
-TEST(PhotoUnitCodecTest, RecalledProgramHeadsGiveWhatTheAnswerHas) {
+TEST(PhotoUnitCodecTest, RecalledProgramBlocksAreReadWhole) {
   const std::string name = "Program" + std::string(25, ' ');
-  struct Case {
-    const char* what;
-    std::string data;
-    std::string name, field;
-    std::optional<Numbers> numbers;
-  };
-  const Case cases[] = {
-      {"whole", "0 " + name + " FIELD    100 4294967295", name, "FIELD   ", Numbers{100, -1}},
-      {"no numbers", "0 " + name + " FIELD   ", name, "FIELD   ", Numbers{}},
-      {"cut in the field", "0 " + name + " FIE", name, "FIE", Numbers{}},
-      {"cut in the name", "0 Prog", "Prog", "", Numbers{}},
-      {"two characters", "0 ", "", "", Numbers{}},
-      {"empty", "", "", "", Numbers{}},
-      {"a word that is no number", "0 " + name + " FIELD    5 x 7", name, "FIELD   ", std::nullopt},
-      {"a number with junk", "0 " + name + " FIELD    5 7x", name, "FIELD   ", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    const qzphoto::ProgramHead head = qzphoto::ParseProgramHead(c.data);
-    EXPECT_EQ(head.name, c.name) << c.what;
-    EXPECT_EQ(head.field, c.field) << c.what;
-    EXPECT_EQ(head.numbers, c.numbers) << c.what;
+  const std::string head = "0 " + name + " FIELD   ";
+  EXPECT_EQ(qzphoto::ParseProgramHead(head + " 100 4294967295"), (qzphoto::ProgramHead{name, "FIELD   ", {100, -1}}));
+  for (const std::string& data : {head, head + " 100", head + " 100 5 7", head + " 5 x", head + " 5 7x",
+                                  "0 " + name + " FIE", std::string("0 Prog"), std::string("0 "), std::string(),
+                                  "1 " + name + " FIELD    100 5", "0 " + name + "xFIELD    100 5",
+                                  head + " 100 5\x85"}) {
+    EXPECT_EQ(qzphoto::ParseProgramHead(data), std::nullopt) << data;
   }
+  std::string rest = "1";
+  for (int i = 0; i < 24; ++i) rest += " " + std::to_string(i);
+  EXPECT_EQ(qzphoto::ParseProgramRest(rest)->size(), 24u);
+  EXPECT_EQ(qzphoto::ParseProgramRest(rest + " 24"), std::nullopt);
+  EXPECT_EQ(qzphoto::ParseProgramRest(rest.substr(0, rest.size() - 3)), std::nullopt);
+  EXPECT_EQ(qzphoto::ParseProgramRest("0" + rest.substr(1)), std::nullopt);
   EXPECT_EQ(qzphoto::ProgramNumbers(" -2147483648  12 4294967295 3"), (Numbers{INT32_MIN, 12, -1, 3}));
   EXPECT_EQ(qzphoto::ProgramNumbers(" -2147483648  12 4294967296 3"), std::nullopt)
       << "a number beyond 32 bits is no number";
@@ -124,63 +120,68 @@ TEST(PhotoUnitCodecTest, FilmParametersAndAnswers) {
   EXPECT_EQ(qzphoto::FilmRecallParameter(5), " 05 " + std::string(24, '0'));
   EXPECT_EQ(qzphoto::FilmRecallParameter(5).size(), 28u);
 
-  struct Case {
-    const char* data;
-    std::optional<std::int32_t> slot, value, sensitivity;
-    std::optional<std::string> name;
-    bool badData = false;
+  const std::pair<const char*, std::optional<qzphoto::FilmAnswer>> cases[] = {
+      {"05 3 07 Agfachrome RSX 50", qzphoto::FilmAnswer{3, 7, "Agfachrome RSX 50"}},
+      {" 05 3 07 X", qzphoto::FilmAnswer{3, 7, "X"}},
+      {"05 3 07 ", qzphoto::FilmAnswer{3, 7, ""}},
+      {"05 3 07  X", qzphoto::FilmAnswer{3, 7, " X"}},  // the name is all after the one blank
+      {"05 3 07 NNNNNNNNNNNNNNNNNNNNNNNNN", std::nullopt},  // longer than a film name
+      {"05 3 07", std::nullopt},
+      {"05 3", std::nullopt},
+      {"", std::nullopt},
+      {"06 3 07 X", std::nullopt},  // another slot's
+      {"5 3 07 X", std::nullopt},   // slot and sensitivity in two digits, the value in one
+      {"05 3 7 X", std::nullopt},
+      {"05 03 07 X", std::nullopt},
+      {"05 x 07 X", std::nullopt},
+      {"05 3 7x X", std::nullopt},
+      {"05 99999999999 07 X", std::nullopt},
+      {"05 3 07 X\x85", std::nullopt},
   };
-  const Case cases[] = {
-      {" 05 3 07 Agfachrome RSX 50", 5, 3, 7, "Agfachrome RSX 50"},
-      {"05 3 07 X", 5, 3, 7, "X"},
-      {"05 3 07 NNNNNNNNNNNNNNNNNNNNNNNNN", 5, 3, 7, std::string(20, 'N')},  // cut to a film name
-      {"05 3 07 ", 5, 3, 7, ""},
-      {"05 3 07", 5, 3, 7, std::nullopt},
-      {"05 3", 5, 3, std::nullopt, std::nullopt},
-      {"05", 5, std::nullopt, std::nullopt, std::nullopt},
-      {"", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-      {"05 x 07 X", 5, std::nullopt, std::nullopt, std::nullopt, true},
-      {"05 3 7x X", 5, 3, std::nullopt, std::nullopt, true},
-      {"05 99999999999 07 X", 5, std::nullopt, std::nullopt, std::nullopt, true},
-  };
-  for (const Case& c : cases) {
-    const qzphoto::FilmAnswer film = qzphoto::ParseFilmAnswer(c.data);
-    EXPECT_EQ(film.slot, c.slot) << c.data;
-    EXPECT_EQ(film.value, c.value) << c.data;
-    EXPECT_EQ(film.sensitivity, c.sensitivity) << c.data;
-    EXPECT_EQ(film.name, c.name) << c.data;
-    EXPECT_EQ(film.badData, c.badData) << c.data;
-  }
+  for (const auto& [data, film] : cases) EXPECT_EQ(qzphoto::ParseFilmAnswer(data, 5), film) << data;
 }
 
 TEST(PhotoUnitCodecTest, AnswersWithMoreThanOneValue) {
-  const std::pair<const char*, std::optional<std::int32_t>> afterFirst[] = {
-      {"x-5", -5}, {"3250", 250}, {"20", 0}, {"2", 0}, {"", 0}, {"x12y", std::nullopt},
-      {"x3000000000", std::nullopt}};
-  for (const auto& [data, number] : afterFirst) EXPECT_EQ(qzphoto::NumberAfterFirst(data), number) << data;
+  const std::pair<const char*, std::optional<std::int32_t>> echoed[] = {
+      {"x-5", -5}, {"x", 0}, {"y-5", std::nullopt}, {"", std::nullopt}, {"x12y", std::nullopt},
+      {"x1 2", std::nullopt}, {"x3000000000", std::nullopt}};
+  for (const auto& [data, number] : echoed) EXPECT_EQ(qzphoto::EchoedNumber(data, 'x'), number) << data;
+  EXPECT_EQ(qzphoto::EchoedReal("21.250", '2'), 1.25);
+  EXPECT_EQ(qzphoto::EchoedReal("31.250", '2'), std::nullopt);
 
   const std::pair<const char*, std::optional<std::int32_t>> times[] = {
-      {"1250", 1250}, {"12 a", -2}, {" a", -2}, {"a 12", std::nullopt}, {"", 0}, {"12x", std::nullopt}};
+      {"1250", 1250}, {"12 a", -2}, {" a", -2}, {"a 12", std::nullopt}, {"", 0}, {"12x", std::nullopt},
+      {"1 2 a", std::nullopt}, {"12 b", std::nullopt}, {"12 7", std::nullopt}};
   for (const auto& [data, result] : times) EXPECT_EQ(qzphoto::TimeStatus(data), result) << data;
 
-  struct Spot {
-    const char* data;
-    std::optional<std::pair<std::int32_t, std::int32_t>> xy;
-  };
-  const Spot spots[] = {{"0012345", std::pair{12, 345}},
-                        {"-012-0045", std::pair{-12, -45}},
-                        {"0012", std::pair{12, 0}},
-                        {"12", std::pair{12, 0}},
-                        {"", std::pair{0, 0}},
-                        {"0012x45", std::nullopt},
-                        {"0x12345", std::nullopt}};
-  for (const Spot& s : spots) {
-    const std::optional<qzphoto::SpotPosition> spot = qzphoto::ParseSpotPosition(s.data);
-    ASSERT_EQ(spot.has_value(), s.xy.has_value()) << s.data;
-    if (!spot) continue;
-    EXPECT_EQ(spot->x, s.xy->first) << s.data;
-    EXPECT_EQ(spot->y, s.xy->second) << s.data;
-  }
+  const std::pair<const char*, std::optional<qzphoto::SpotPosition>> spots[] = {
+      {"0012345", qzphoto::SpotPosition{12, 345}}, {"-012-0045", qzphoto::SpotPosition{-12, -45}},
+      {"00120", qzphoto::SpotPosition{12, 0}},     {"0012", std::nullopt},
+      {"12", std::nullopt},                       {"", std::nullopt},
+      {"0012x45", std::nullopt},                  {"0x12345", std::nullopt},
+      {" 012345", std::nullopt},                  {"00 12345", std::nullopt}};
+  for (const auto& [data, spot] : spots) EXPECT_EQ(qzphoto::ParseSpotPosition(data), spot) << data;
+}
+
+// One answer of each kind, as the unit sends it, with one byte changed as a
+// line fault changes it at any position: the same value or none.
+TEST(PhotoUnitCodecTest, EveryAnswerKindIsTakenWholeOrNotAtAll) {
+  const std::string name = "Program" + std::string(25, ' ');
+  std::string rest = "1";
+  for (int i = 0; i < 24; ++i) rest += " " + std::to_string(i * 7 - 20);
+  std::size_t changed = 0;
+  changed += qzlinktest::ExpectWholeOrNothing("0 " + name + " FIELD    100 4294967295", qzphoto::ParseProgramHead,
+                                              name + " FIELD   ");
+  changed += qzlinktest::ExpectWholeOrNothing(rest, qzphoto::ParseProgramRest);
+  changed += qzlinktest::ExpectWholeOrNothing(
+      "05 3 07 Film X", [](std::string_view data) { return qzphoto::ParseFilmAnswer(data, 5); }, "Film X");
+  changed += qzlinktest::ExpectWholeOrNothing("x-5", [](std::string_view data) { return qzphoto::EchoedNumber(data, 'x'); });
+  changed += qzlinktest::ExpectWholeOrNothing("3250", [](std::string_view data) { return qzphoto::EchoedNumber(data, '3'); });
+  changed += qzlinktest::ExpectWholeOrNothing("21.250", [](std::string_view data) { return qzphoto::EchoedReal(data, '2'); });
+  changed += qzlinktest::ExpectWholeOrNothing("1250", qzphoto::TimeStatus);
+  changed += qzlinktest::ExpectWholeOrNothing("12 a", qzphoto::TimeStatus);
+  changed += qzlinktest::ExpectWholeOrNothing("0012345", qzphoto::ParseSpotPosition);
+  EXPECT_GT(changed, 300u);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // The stage controller's parameter texts and answers without a link: the
-// status and change words (also shorter than they should be), dynamics
-// tables, positions of a stage not initialised, factors.
+// status and change words read whole, dynamics tables, positions of a
+// stage not initialised, factors.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
 #include "UTILS/QZ_UTILS/error_catalogue.h"
+#include "ZOV/stand_link/testing/byte_changes.h"
 #include "ZOV/unit_families/stage_controller/stage_controller_codec.h"
 
 namespace {
@@ -20,18 +21,21 @@ TEST(StageControllerCodecTest, StatusWordGivesTheEndSwitchByPriorityAndTheSpeedM
   };
   const Case cases[] = {
       {"00000", 0, 0, 0},
-      {"1111", qz::kErrStageLowerY, 0, 0},
-      {"0110 ", qz::kErrStageUpperY, 1, 0},
+      {"11110", qz::kErrStageLowerY, 0, 0},
+      {"01100", qz::kErrStageUpperY, 0, 0},
       {"00101", qz::kErrStageLowerX, 1, 1},
-      {"0001x", qz::kErrStageUpperX, 1, 0},
-      {"0002", 0, 0, 0},
-      {"01", qz::kErrStageUpperY, 0, 0},
-      {"", 0, 0, 0},
+      {"00011", qz::kErrStageUpperX, 1, 1},
   };
   for (const Case& c : cases) {
+    ASSERT_EQ(qzstage::ParseStatus(c.status), c.status);
     EXPECT_EQ(qzstage::EndSwitchError(c.status), c.error) << c.status;
     EXPECT_EQ(qzstage::SpeedModeChanged(c.status), c.changed) << c.status;
     EXPECT_EQ(qzstage::SpeedModeSet(c.status), c.set) << c.status;
+  }
+  // A word not read whole is no status: shorter, longer, a character of no
+  // flag.
+  for (const char* status : {"1111", "0110 ", "0001x", "0002", "01", "", "000000", "0\xb1" "000"}) {
+    EXPECT_EQ(qzstage::ParseStatus(status), std::nullopt) << status;
   }
 }
 
@@ -42,10 +46,12 @@ TEST(StageControllerCodecTest, ChangeWordGivesTheAxesAndTheSwitches) {
     bool switch1, switch2;
   };
   const Case cases[] = {
-      {"0000", 0, 0, false, false}, {"1201", 1, 2, false, true}, {"x?10", 2, 2, true, false},
-      {"1", 1, 0, false, false},    {"", 0, 0, false, false},    {"0011", 0, 0, true, true},
+      {"0000", 0, 0, false, false},
+      {"1201", 1, 2, false, true},
+      {"0011", 0, 0, true, true},
   };
   for (const Case& c : cases) {
+    ASSERT_EQ(qzstage::ParseChanges(c.changes), c.changes);
     EXPECT_EQ(qzstage::AxisChange(c.changes, 0), c.x) << c.changes;
     EXPECT_EQ(qzstage::AxisChange(c.changes, 1), c.y) << c.changes;
     EXPECT_EQ(qzstage::SwitchSet(c.changes, 1), c.switch1) << c.changes;
@@ -53,6 +59,21 @@ TEST(StageControllerCodecTest, ChangeWordGivesTheAxesAndTheSwitches) {
   }
   EXPECT_FALSE(qzstage::SwitchSet("0011", 0));
   EXPECT_FALSE(qzstage::SwitchSet("0011", 3));
+  for (const char* changes : {"x?10", "1", "", "00000", "0020", "0300"}) {
+    EXPECT_EQ(qzstage::ParseChanges(changes), std::nullopt) << changes;
+  }
+}
+
+// One answer of each kind with one byte changed as a line fault changes
+// it, at any position: the same value or none.
+TEST(StageControllerCodecTest, EveryAnswerKindIsTakenWholeOrNotAtAll) {
+  std::size_t changed = qzlinktest::ExpectWholeOrNothing("00101", qzstage::ParseStatus);
+  changed += qzlinktest::ExpectWholeOrNothing("1201", qzstage::ParseChanges);
+  changed += qzlinktest::ExpectWholeOrNothing("2 4", [](std::string_view data) {
+    const std::optional<qzstage::Factors> factors = qzstage::ParseFactors(data);
+    return factors ? std::optional<std::pair<int, int>>({factors->x, factors->y}) : std::nullopt;
+  });
+  EXPECT_GT(changed, 30u);
 }
 
 TEST(StageControllerCodecTest, ParametersAndAnswers) {
@@ -68,13 +89,13 @@ TEST(StageControllerCodecTest, ParametersAndAnswers) {
   EXPECT_EQ(qzstage::DynamicsQueryParameter(1, 0, 63), " 1 0 63");
 
   EXPECT_TRUE(qzstage::NotInitialised("?"));
-  EXPECT_TRUE(qzstage::NotInitialised("?12"));
+  EXPECT_FALSE(qzstage::NotInitialised("?12"));
   EXPECT_FALSE(qzstage::NotInitialised("12?"));
   EXPECT_FALSE(qzstage::NotInitialised(""));
 
   const std::pair<const char*, std::optional<std::pair<int, int>>> factors[] = {
-      {"2 4", std::pair{2, 4}}, {"1x1", std::pair{1, 1}}, {"2 ", std::nullopt},
-      {"", std::nullopt},       {"a 1", std::nullopt},
+      {"2 4", std::pair{2, 4}}, {"1x1", std::nullopt}, {"2 ", std::nullopt}, {"", std::nullopt},
+      {"a 1", std::nullopt},    {"2 4 1", std::nullopt}, {"12 4", std::nullopt},
   };
   for (const auto& [data, expected] : factors) {
     const std::optional<qzstage::Factors> parsed = qzstage::ParseFactors(data);
