@@ -55,10 +55,10 @@ bool PhotoUnit::Answered(std::string_view code, const std::string& params, std::
   return link_.Send(code, params.c_str(), data, caller) >= 0;
 }
 
-std::int32_t PhotoUnit::Echoed(std::string_view code, const std::string& params, const Caller& caller) {
+std::int32_t PhotoUnit::SendSetting(std::string_view code, const std::string& params, const Caller& caller) {
   std::string data;
   if (!Answered(code, params, &data, caller)) return 0;
-  return qzlink::WholeOrBadData(data == params, data, caller) ? 1 : 0;
+  return qzlink::PrintableOrBadData(data, caller) ? 1 : 0;
 }
 
 std::int32_t PhotoUnit::Set(const RangeSetting& setting, std::int32_t value, const Caller& caller) {
@@ -81,7 +81,7 @@ std::int32_t PhotoUnit::SetText(const TextSetting& setting, const char* text, co
 
 std::int32_t PhotoUnit::Wind(std::int32_t mode, const Caller& caller) {
   if (!InRange(mode, 0, kLastWindMode)) return Refuse(caller);
-  return Echoed(command::kWind, Digits(mode), caller);
+  return SendSetting(command::kWind, Digits(mode), caller);
 }
 
 std::int32_t PhotoUnit::TimeStat(const Caller& caller) {
@@ -93,7 +93,7 @@ std::int32_t PhotoUnit::TimeStat(const Caller& caller) {
 std::int32_t PhotoUnit::PosPrism(std::int32_t position, const Caller& caller) {
   static constexpr const char* kPrismLetters[] = {"0", "S", "C"};
   if (!InRange(position, 1, 3)) return Refuse(caller);
-  return Echoed(command::kPosPrism, kPrismLetters[position - 1], caller);
+  return SendSetting(command::kPosPrism, kPrismLetters[position - 1], caller);
 }
 
 std::int32_t PhotoUnit::PosShutter(std::int32_t position, std::int32_t value, const Caller& caller) {
@@ -110,7 +110,7 @@ std::int32_t PhotoUnit::PosShutter(std::int32_t position, std::int32_t value, co
 
 std::int32_t PhotoUnit::SetLED(std::int32_t led, std::int32_t brightness, const Caller& caller) {
   if (!InRange(led, 0, kLastLed) || !InRange(brightness, 0, kMaxBrightness)) return Refuse(caller);
-  return Echoed(command::kSetLED, Digits(led) + Digits(brightness), caller);
+  return SendSetting(command::kSetLED, Digits(led) + Digits(brightness), caller);
 }
 
 std::int32_t PhotoUnit::Baudrate(std::int32_t hundreds, const Caller& caller) {
@@ -129,7 +129,7 @@ std::int32_t PhotoUnit::AlignSpot(std::int32_t* x, std::int32_t* y, const Caller
 
 std::int32_t PhotoUnit::SysStore(std::int32_t axis, std::int32_t value, const Caller& caller) {
   if (!IsAxis(axis) || !InRange(value, -kSystemValueLimit, kSystemValueLimit)) return Refuse(caller);
-  return Echoed(command::kSysStore, std::string(1, static_cast<char>(axis)) + Digits(value), caller);
+  return SendSetting(command::kSysStore, std::string(1, static_cast<char>(axis)) + Digits(value), caller);
 }
 
 std::int32_t PhotoUnit::SysRecall(std::int32_t axis, const Caller& caller) {
@@ -149,7 +149,7 @@ double PhotoUnit::DefSens(std::int32_t kind, double value, const Caller& caller)
       Refuse(caller);
       return kSensitivityFailed;
     }
-    return Echoed(command::kDefSens, SensitivityParameter(value), caller) == 1 ? value : kSensitivityFailed;
+    return SendSetting(command::kDefSens, SensitivityParameter(value), caller) == 1 ? value : kSensitivityFailed;
   }
   if (kind != 2 && kind != 3) {
     Refuse(caller);

@@ -117,8 +117,8 @@ class PhotoUnit {
   std::int32_t PCStore(const char* name, const char* field, std::span<const std::int32_t> numbers,
                        const Caller& caller);
   // Name (33 bytes) and field (9 bytes) buffers and 26 number outputs,
-  // filled from both answers once both were read whole; nothing is filled
-  // when either fails.
+  // each block's from its answer once that was read whole; a block not read
+  // whole fills nothing of its own (what block 0 filled stays filled).
   std::int32_t PCRecall(char* name, char* field, std::span<std::int32_t* const> numbers, const Caller& caller);
   // Slot 0 to 34, value 0 to 7, sensitivity 0 to 40, a film name of at
   // most 20 characters.
@@ -137,9 +137,10 @@ class PhotoUnit {
   std::int32_t Acknowledged(std::string_view code, const std::string& params, const Caller& caller);
   // Sends a command and takes its answer's data: false when it failed.
   bool Answered(std::string_view code, const std::string& params, std::string* data, const Caller& caller);
-  // Sends a command that the unit answers with its parameters: 1, or 0
-  // when the exchange failed or (1/523) the answer is another.
-  std::int32_t Echoed(std::string_view code, const std::string& params, const Caller& caller);
+  // Sends a setting whose answer is not used: 1, or 0 when the exchange
+  // failed or (1/523) the answer came garbled, so the unit may not have
+  // taken it.
+  std::int32_t SendSetting(std::string_view code, const std::string& params, const Caller& caller);
   // Error 3/17: result 0.
   std::int32_t Refuse(const Caller& caller);
 

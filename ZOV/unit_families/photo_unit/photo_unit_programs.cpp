@@ -51,12 +51,13 @@ std::int32_t PhotoUnit::PCRecall(char* name, char* field, std::span<std::int32_t
   if (!Answered(command::kPCRecall, ProgramRecallParameter(0), &data, caller)) return 0;
   const std::optional<ProgramHead> head = qzlink::OrBadData(ParseProgramHead(data), data, caller);
   if (!head) return 0;
-  if (!Answered(command::kPCRecall, ProgramRecallParameter(1), &data, caller)) return 0;
-  const std::optional<std::vector<std::int32_t>> rest = qzlink::OrBadData(ParseProgramRest(data), data, caller);
-  if (!rest) return 0;
+  // Block 0 read whole is given also when block 1 then fails.
   plat::CopyText(name, kProgramNameLength + 1, head->name);
   plat::CopyText(field, kProgramFieldLength + 1, head->field);
   PutNumbers(head->numbers, numbers.first(std::min(numbers.size(), kFirstBlockNumbers)));
+  if (!Answered(command::kPCRecall, ProgramRecallParameter(1), &data, caller)) return 0;
+  const std::optional<std::vector<std::int32_t>> rest = qzlink::OrBadData(ParseProgramRest(data), data, caller);
+  if (!rest) return 0;
   PutNumbers(*rest, numbers.subspan(std::min(numbers.size(), kFirstBlockNumbers)));
   return 1;
 }

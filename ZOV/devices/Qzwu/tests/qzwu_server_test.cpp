@@ -347,33 +347,41 @@ TEST_F(QzwuTest, ExposureProgramsGoInTwoBlocksAndComeBackInTwo) {
   ExpectError(qz::kClassConfig, qz::kErrBadParameter, "24 numbers of eleven characters");
   EXPECT_TRUE(unit.HostLines().empty()) << "not even the first block";
 
-  // Answers not read whole (short, a block with too few numbers) fill
-  // nothing: 1/523.
-  const std::pair<std::string, std::string> shortAnswers[] = {
-      {"110660 Short\r", "110661" + std::string(48, ' ') + "\r"},
-      {"110660 " + std::string(32, 'Q') + " FIELD    1 2\r", "110661 1 2 3\r"},
-      {"110660 " + std::string(32, 'Q') + " FIELD    1\r", "110661 1 2 3\r"}};
-  for (const auto& [head, rest] : shortAnswers) {
+  // A block not read whole (short, too few numbers) fills nothing of its
+  // own: 1/523; a block 0 read whole stays given.
+  const std::string wholeHead = "110660 " + std::string(32, 'Q') + " FIELD    1 2\r";
+  struct ShortAnswer {
+    std::string head, rest;
+    bool headGiven;
+  };
+  const ShortAnswer shortAnswers[] = {
+      {"110660 Short\r", "110661" + std::string(48, ' ') + "\r", false},
+      {wholeHead, "110661 1 2 3\r", true},
+      {"110660 " + std::string(32, 'Q') + " FIELD    1\r", "110661 1 2 3\r", false}};
+  for (const ShortAnswer& answer : shortAnswers) {
     Clear();
+    unit.sim().ClearFaults();  // a block 1 answer left by a block 0 that failed
     recalled.fill(7);
     std::strcpy(recalledName, "-");
-    unit.sim().Inject(qzsim::Fault::Replace(head).For("11066"));
-    unit.sim().Inject(qzsim::Fault::Replace(rest).For("11066"));
-    EXPECT_EQ(Recall(recalledName, recalledField, recalled), 0) << head;
-    EXPECT_STREQ(recalledName, "-") << head;
-    Program sevens{};
-    sevens.fill(7);
-    EXPECT_EQ(recalled, sevens) << head;
+    unit.sim().Inject(qzsim::Fault::Replace(answer.head).For("11066"));
+    unit.sim().Inject(qzsim::Fault::Replace(answer.rest).For("11066"));
+    EXPECT_EQ(Recall(recalledName, recalledField, recalled), 0) << answer.head;
+    Program expected{};
+    expected.fill(7);
+    if (answer.headGiven) expected[0] = 1, expected[1] = 2;
+    EXPECT_EQ(std::string(recalledName), answer.headGiven ? std::string(32, 'Q') : "-") << answer.head;
+    EXPECT_EQ(recalled, expected) << answer.head;
     ExpectError(qz::kClassPort, qz::kErrBadData, "a block not read whole");
   }
-  // A failed second exchange fills nothing either.
+  // A failed second exchange keeps what the first gave.
   Clear();
   unit.sim().ClearFaults();
-  unit.sim().Inject(qzsim::Fault::Replace("110660 " + std::string(32, 'Q') + " FIELD    1 2\r").For("11066"));
+  unit.sim().Inject(qzsim::Fault::Replace(wholeHead).For("11066"));
   unit.sim().Inject(qzsim::Fault::Replace("11966\r").For("11066"));
   EXPECT_EQ(Recall(recalledName, recalledField, recalled), 0);
-  EXPECT_STREQ(recalledName, "-");
-  EXPECT_EQ(recalled[0], 7);
+  EXPECT_EQ(std::string(recalledName), std::string(32, 'Q'));
+  EXPECT_EQ(recalled[0], 1);
+  EXPECT_EQ(recalled[1], 2);
   ExpectError(qz::kClassPort, qz::kErrUnknownCommand, "second block");
 }
 
