@@ -144,7 +144,15 @@ TEST_F(AfSettingsTest, StoredSettingsSurviveAProcessThatNeverCloses) {
   EXPECT_EQ(af_StoreSettings(&rec), 1);
   EXPECT_EQ(rec.number, 0) << rec.text;
 
-  kyr::af::St() = kyr::af::State{};  // killed: no af_Close
+  // Killed: what af_Close would store never reaches the file. The close
+  // here only lets the score server go (nothing is marked changed, so it
+  // writes nothing, which the file shows).
+  const std::string stored = aftest::ReadFile(SettingsPath());
+  kyr::af::St().changed = false;
+  kyr::af::St().changedTables = 0;
+  af_Close();
+  EXPECT_EQ(aftest::ReadFile(SettingsPath()), stored);
+  kyr::af::St() = kyr::af::State{};
   kyr::af::St().tables = kyr::af::BuiltInTables();
   CloseMicroscope();
   settings.clear();
