@@ -24,14 +24,7 @@ bool HasStandSettings(std::int32_t standType) {
 // A switch of unit 86, "0" or "1"; nullopt with the error set when the
 // query failed or the answer is anything else (a garbled reply).
 std::optional<bool> ReadSwitch(const char* code, const qzlink::Caller& caller) {
-  return AskWhole(
-      code, nullptr,
-      [](std::string_view data) -> std::optional<bool> {
-        const std::optional<std::int32_t> on = qzlink::WholeNumber(data);
-        if (!on || (*on != 0 && *on != 1)) return std::nullopt;
-        return *on == 1;
-      },
-      caller);
+  return AskWhole(code, nullptr, ParseSwitch, caller);
 }
 
 }  // namespace

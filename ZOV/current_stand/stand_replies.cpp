@@ -66,6 +66,12 @@ std::optional<std::vector<std::int32_t>> ParseStateWord(std::string_view data, s
 
 std::optional<std::int32_t> ParseImmersion(std::string_view data) { return AsSlot(WholeReply(data, 1).Letter(0, "ID")); }
 
+std::optional<bool> ParseSwitch(std::string_view data) {
+  const std::optional<std::size_t> on = WholeReply(data, 1).Letter(0, "01");
+  if (!on) return std::nullopt;
+  return *on == 1;
+}
+
 std::optional<TurretIdentity> ParseTurretIdentity(std::string_view data) {
   const WholeReply reply(data, 2);
   const std::optional<std::int32_t> type = reply.Number(0);

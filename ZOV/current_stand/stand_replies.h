@@ -36,6 +36,8 @@ std::optional<std::string> ParseText(std::string_view data);
 std::optional<std::vector<std::int32_t>> ParseStateWord(std::string_view data, std::size_t entries);
 // "76028": 0 immersion ("I"), 1 dry ("D").
 std::optional<std::int32_t> ParseImmersion(std::string_view data);
+// A switch of unit 86: "0" off, "1" on.
+std::optional<bool> ParseSwitch(std::string_view data);
 
 // "76031": the turret type (1 or 2; another number is type 0) and the
 // number of positions behind it.

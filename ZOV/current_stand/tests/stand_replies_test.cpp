@@ -44,6 +44,7 @@ TEST(Qzh2StandRepliesTest, EveryReplyKindIsTakenWholeOrNotAtAll) {
       Sweep("focus state", " 0 1 0 0 1", state(5)),
       Sweep("nosepiece state", " 1 0 1 1", state(4)),
       Sweep("immersion", " D", qzh2::ParseImmersion),
+      Sweep("stand switch", " 1", qzh2::ParseSwitch),
       Sweep("turret type", " 1 6", qzh2::ParseTurretIdentity),
       Sweep("magnification", " 1 3 1 20", Setting(1, 3, 1)),
       Sweep("magnification 1.25", " 2 1 1 1.25", Setting(2, 1, 1)),
@@ -88,6 +89,9 @@ TEST(Qzh2StandRepliesTest, EachFieldIsWhatBelongsThere) {
   EXPECT_EQ(qzh2::ParseStateWord(" 0 10 0 0 1", 5), std::nullopt);
   EXPECT_EQ(qzh2::ParseImmersion(" I"), 0);
   EXPECT_EQ(qzh2::ParseImmersion(" X"), std::nullopt);
+  EXPECT_EQ(qzh2::ParseSwitch(" 0"), false);
+  EXPECT_EQ(qzh2::ParseSwitch("1"), true);
+  for (const char* other : {" 2", " 01", " 1 1", ""}) EXPECT_EQ(qzh2::ParseSwitch(other), std::nullopt) << other;
   EXPECT_EQ(qzh2::ParseTurretIdentity(" 2 7"), (qzh2::TurretIdentity{2, 7}));
   EXPECT_EQ(qzh2::ParseTurretIdentity(" 3 7"), (qzh2::TurretIdentity{0, 7}));
   EXPECT_EQ(qzh2::ParseTurretIdentity(" 1"), std::nullopt);
